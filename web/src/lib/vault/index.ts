@@ -1,0 +1,13 @@
+export { bytesToBase64, base64ToBytes, constantTimeEqual } from './bytes';
+export { VaultCryptoError } from './errors';
+export {
+  authConfigKey, autoLockChoices, readAuthConfig, writeAuthConfig, clearAuthConfig, authEnabled,
+  type AuthConfig, type KeyWrap, type VaultSentinel, type AutoLockMinutes,
+} from './config';
+export {
+  defaultKdfIterations, minPassphraseLength, recoveryAlphabet, cryptoAvailable, setupVault, unlockVault,
+  changePassphrase, resetWithRecoveryCode, encryptJson, decryptJson, isVaultEnvelope, lockoutRemainingMs,
+  lockoutDelayMs, normaliseRecoveryCode,
+  type VaultEnvelope, type VaultSetupResult, type UnlockResult,
+} from './crypto';
+export { passwordStrength, type PasswordStrength } from './strength';
