@@ -1,0 +1,37 @@
+'use client';
+import * as Dialog from '@radix-ui/react-dialog';
+import { X } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { tr } from '@/lib/i18n';
+
+export interface ModalProps {
+  open: boolean;
+  onClose: () => void;
+  title: ReactNode;
+  description?: ReactNode;
+  variant?: 'modal' | 'drawer';
+  className?: string;
+  children?: ReactNode;
+}
+
+/** A controlled dialog; every request to close (button, Escape, outside click) calls onClose. */
+export function Modal({ open, onClose, title, description, variant = 'modal', className, children }: ModalProps) {
+  const descriptionProps = description ? {} : { 'aria-describedby': undefined };
+  return (
+    <Dialog.Root open={open} onOpenChange={(next) => { if (!next) onClose(); }}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="dialog-overlay" data-variant={variant} />
+        <Dialog.Content className={className ? `dialog-sheet ${className}` : 'dialog-sheet'} data-variant={variant} {...descriptionProps}>
+          <div className="dialog-top">
+            <Dialog.Title className="dialog-title">{title}</Dialog.Title>
+            <Dialog.Close className="icon-button" aria-label={tr('Schließen', 'Close')} title={tr('Schließen', 'Close')}>
+              <X size={18} strokeWidth={1.75} aria-hidden />
+            </Dialog.Close>
+          </div>
+          {description ? <Dialog.Description className="dialog-description">{description}</Dialog.Description> : null}
+          <div className="dialog-body">{children}</div>
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}

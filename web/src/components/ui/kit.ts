@@ -1,0 +1,106 @@
+// Pure helpers of the UI kit: amount text, field readers, category icons, one-shot query parameters.
+import { parseAmount } from '@/lib/money';
+import { localeTag, tr } from '@/lib/i18n';
+
+export const defaultCategories = [
+  'Wohnen', 'Einkommen', 'Lebensmittel', 'Mobilität', 'Versicherung', 'Internet', 'Gesundheit', 'Freizeit', 'Streaming', 'Sparen', 'Sonstiges',
+] as const;
+
+const recurrenceTexts = {
+  once: ['Einmalig', 'Once'], daily: ['Täglich', 'Daily'], weekly: ['Wöchentlich', 'Weekly'], monthly: ['Monatlich', 'Monthly'],
+  quarterly: ['Vierteljährlich', 'Quarterly'], yearly: ['Jährlich', 'Yearly'], custom: ['Eigener Rhythmus', 'Custom'],
+} as const;
+export type RecurrenceKey = keyof typeof recurrenceTexts;
+
+/** Labels resolved in the current language each time they are read. */
+export const recurrenceLabels = Object.defineProperties({} as Record<RecurrenceKey, string>,
+  Object.fromEntries(Object.entries(recurrenceTexts).map(([key, [de, en]]) => [key, { get: () => tr(de, en), enumerable: true }])));
+
+export const oneShotParams = ['new', 'add', 'date', 'setup', 'edit', 'import'] as const;
+
+const number = String.raw`(?:\d{1,9}|\d{1,3}(?:\.\d{3}){1,2})(?:[,.]\d{1,2})?`;
+export const amountPattern = String.raw`\s*` + number + String.raw`\s*€?\s*`;
+export const negativeAmountPattern = String.raw`\s*(?:-\s*)?` + number + String.raw`\s*€?\s*`;
+
+/** Whether the whole text matches the amount pattern, as the browser applies it. */
+export function matchesAmountPattern(text: string, negative = false): boolean {
+  return new RegExp(`^(?:${negative ? negativeAmountPattern : amountPattern})$`, 'v').test(text);
+}
+
+/** Initial text of an amount field: 123456 cents → "1234,56"; empty without value. */
+export function moneyInputText(cents: number | null | undefined): string {
+  if (cents === null || cents === undefined || !Number.isFinite(cents)) return '';
+  const sign = cents < 0 ? '-' : '';
+  const abs = Math.abs(Math.round(cents));
+  return `${sign}${Math.floor(abs / 100)},${String(abs % 100).padStart(2, '0')}`;
+}
+
+export function readTextField(form: FormData, name: string): string {
+  const value = form.get(name);
+  return typeof value === 'string' ? value.trim() : '';
+}
+
+/** Cents of the field's text; an empty field counts as 0 and parse errors pass through. */
+export function readMoneyField(form: FormData, name: string): number {
+  const text = readTextField(form, name);
+  return parseAmount(text === '' ? '0' : text);
+}
+
+export interface AccountLike { id: string; name: string; currency?: string | null }
+export interface PlanAccounts { account: AccountLike; accounts?: readonly AccountLike[] | null }
+
+export function accountOptions(plan: PlanAccounts): { id: string; label: string }[] {
+  return [plan.account, ...(plan.accounts ?? [])].map((a) => ({
+    id: a.id,
+    label: a.currency && a.currency !== 'EUR' ? `${a.name} (${a.currency})` : a.name,
+  }));
+}
+
+export function readAccountField(form: FormData, plan: PlanAccounts, fallback?: string | null): string {
+  const ids = new Set([plan.account.id, ...(plan.accounts ?? []).map((a) => a.id)]);
+  const value = form.get('account');
+  if (typeof value === 'string' && ids.has(value)) return value;
+  if (fallback && ids.has(fallback)) return fallback;
+  return plan.account.id;
+}
+
+export type CategoryIconName =
+  | 'house' | 'shield-check' | 'music' | 'tv' | 'wifi' | 'smartphone' | 'shopping-basket' | 'tram-front' | 'flag' | 'dumbbell' | 'coins' | 'wallet-cards';
+
+const iconRules: [readonly string[], CategoryIconName][] = [
+  [['miete', 'wohnung', 'wohnen'], 'house'],
+  [['sicher'], 'shield-check'],
+  [['musik', 'music', 'spotify'], 'music'],
+  [['netflix', 'stream', 'kino', 'film'], 'tv'],
+  [['internet', 'festnetz', 'wlan'], 'wifi'],
+  [['telefon', 'handy', 'phone'], 'smartphone'],
+  [['lebensmittel', 'einkauf'], 'shopping-basket'],
+  [['bahn', 'mobil', 'ticket'], 'tram-front'],
+  [['urlaub', 'spar'], 'flag'],
+  [['sport', 'fitness'], 'dumbbell'],
+  [['gehalt', 'einkommen'], 'coins'],
+];
+
+export function categoryIconName(text: string): CategoryIconName {
+  const lower = text.toLowerCase();
+  for (const [words, icon] of iconRules) if (words.some((w) => lower.includes(w))) return icon;
+  return 'wallet-cards';
+}
+
+export function formatShortDate(date: string, long = false): string {
+  const instant = new Date(`${date}T12:00:00Z`);
+  if (Number.isNaN(instant.getTime())) return date;
+  const options: Intl.DateTimeFormatOptions = long
+    ? { day: 'numeric', month: 'long', year: 'numeric', timeZone: 'UTC' }
+    : { day: '2-digit', month: 'short', timeZone: 'UTC' };
+  return new Intl.DateTimeFormat(localeTag(), options).format(instant);
+}
+
+/** The query without the one-shot parameters, or null when none of them is present. */
+export function withoutOneShotParams(search: string): string | null {
+  const params = new URLSearchParams(search);
+  if (!oneShotParams.some((name) => params.has(name))) return null;
+  for (const name of oneShotParams) params.delete(name);
+  const rest = params.toString();
+  return rest ? `?${rest}` : '';
+}

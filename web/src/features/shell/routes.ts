@@ -1,0 +1,60 @@
+// Route keys, navigation groups and labels of the frame, and the one day formatter pages share.
+import { localeTag, currentLanguage } from '@/lib/i18n';
+
+export const routeOrder = [
+  'dashboard', 'future', 'scenarios', 'payments', 'subscriptions', 'goals',
+  'budgets', 'cards', 'scanner', 'offers', 'banks', 'activity', 'settings',
+] as const;
+export type RouteKey = (typeof routeOrder)[number];
+
+export const navGroups: readonly { heading: 'planning' | 'tools' | null; keys: readonly RouteKey[] }[] = [
+  { heading: null, keys: routeOrder.slice(0, 3) },
+  { heading: 'planning', keys: routeOrder.slice(3, 6) },
+  { heading: 'tools', keys: routeOrder.slice(6, 10) },
+];
+
+export const navLabelsDe = {
+  dashboard: 'Übersicht', future: 'Prognose', scenarios: 'Szenarien', payments: 'Zahlungen', subscriptions: 'Abonnements',
+  goals: 'Sparziele', budgets: 'Budgets', cards: 'Kundenkarten', scanner: 'Vertragsscanner', offers: 'KostenKompass',
+  banks: 'Bankverbindung', activity: 'Aktivitätsprotokoll', settings: 'Einstellungen',
+  planning: 'Finanzplanung', tools: 'Werkzeuge',
+  headline: 'Deine finanzielle Zukunft',
+  intro: 'Dein Kontostand, was du ausgeben kannst, und deine Prognose auf einen Blick.',
+  balance: 'Kontostand', safe: 'Frei verfügbar', forecast: 'Kontoprognose', upcoming: 'Nächste Zahlungen', whatIf: 'Was wäre, wenn …?',
+} as const;
+export type NavLabelKey = keyof typeof navLabelsDe;
+
+export const navLabelsEn: Record<NavLabelKey, string> = {
+  dashboard: 'Overview', future: 'Forecast', scenarios: 'Scenarios', payments: 'Payments', subscriptions: 'Subscriptions',
+  goals: 'Savings goals', budgets: 'Budgets', cards: 'Loyalty cards', scanner: 'Contract scanner', offers: 'Cost compass',
+  banks: 'Bank connection', activity: 'Activity log', settings: 'Settings',
+  planning: 'Planning', tools: 'Tools',
+  headline: 'Your financial future',
+  intro: 'Your balance, what you can spend and your forecast at a glance.',
+  balance: 'Balance', safe: 'Safe-to-spend', forecast: 'Balance forecast', upcoming: 'Upcoming payments', whatIf: 'What if …?',
+};
+
+export function navLabel(key: NavLabelKey): string {
+  return currentLanguage() === 'en' ? navLabelsEn[key] : navLabelsDe[key];
+}
+
+export function isRouteKey(value: string): value is RouteKey {
+  return (routeOrder as readonly string[]).includes(value);
+}
+
+export function routePath(key: RouteKey): string {
+  return `/${key}/`;
+}
+
+/** The first path segment when it names a route, else the dashboard ("/", "/login/", "/design-lab/"). */
+export function activeRouteKey(pathname: string | null | undefined): RouteKey {
+  const first = (pathname ?? '/').split('/').filter(Boolean)[0] ?? '';
+  return isRouteKey(first) ? first : 'dashboard';
+}
+
+/** Formats a plan date in the UI locale; read at noon UTC and shown in UTC so the day never shifts. */
+export function formatDay(date: string, options: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short' }): string {
+  const instant = new Date(`${date}T12:00:00Z`);
+  if (Number.isNaN(instant.getTime())) return date;
+  return new Intl.DateTimeFormat(localeTag(), { ...options, timeZone: 'UTC' }).format(instant);
+}
