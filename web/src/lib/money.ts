@@ -1,0 +1,78 @@
+// Money is integer cents. Amount text is parsed with string and big-integer arithmetic only
+// (no float step); formatting always uses the German number format.
+import { tr } from '@/lib/i18n';
+
+/** Largest supported magnitude of an amount or balance: one billion euros in cents. */
+export const maxAmountCents = 100_000_000_000;
+
+/** Raised by `parseAmount`; the message is already in the current language. */
+export class AmountError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'AmountError';
+  }
+}
+
+/** Exact decimal text of cents ÷ 100 for a safe integer, e.g. -5 → "-0.05". */
+function centsToDecimal(cents: number): string {
+  const negative = cents < 0;
+  const digits = String(Math.abs(cents)).padStart(3, '0');
+  return `${negative ? '-' : ''}${digits.slice(0, -2)}.${digits.slice(-2)}`;
+}
+
+const formatters = new Map<string, Intl.NumberFormat | null>();
+
+function currencyFormatter(code: string): Intl.NumberFormat | null {
+  let formatter = formatters.get(code);
+  if (formatter === undefined) {
+    try {
+      formatter = new Intl.NumberFormat('de-DE', { style: 'currency', currency: code });
+    } catch {
+      formatter = null;
+    }
+    formatters.set(code, formatter);
+  }
+  return formatter;
+}
+
+/**
+ * German currency text of an amount in cents, whatever the UI language:
+ * 123456 → "1.234,56 €" (no-break space before the symbol). Never fails.
+ */
+export function formatMoney(cents: number, currency: string = 'EUR'): string {
+  const exact = Number.isSafeInteger(cents);
+  // Intl accepts decimal strings, which keeps large amounts exact; -0 prints as 0.
+  const value: string | number = exact ? centsToDecimal(cents === 0 ? 0 : cents) : cents / 100;
+  const formatter = currencyFormatter(currency);
+  if (formatter) return formatter.format(value as Intl.StringNumericLiteral);
+  const plain = exact ? String(value) : (cents / 100).toFixed(2);
+  return `${plain.replace('.', ',')} ${currency}`;
+}
+
+/** Text shaped like German thousands grouping: 1.234 or -12.345.678,9 */
+const GERMAN_GROUPED = /^-?\d{1,3}(?:\.\d{3})+(?:,\d{1,2})?$/;
+const AMOUNT = /^(-?)(\d+)(?:[.,](\d{1,2}))?$/;
+const MAX_CENTS_BIG = BigInt(maxAmountCents);
+
+/**
+ * Reads an amount typed by the user (German or plain notation, at most two decimals) as signed cents.
+ * "1.234,56" → 123456, "12,5" → 1250, "- 5" → -500. Raises `AmountError` with a message in the
+ * current language.
+ */
+export function parseAmount(input: string | number): number {
+  let text = String(input).trim().replace(/\s/g, '').replace(/€/g, '');
+  if (typeof input === 'string' && GERMAN_GROUPED.test(text)) text = text.replace(/\./g, '');
+  const match = AMOUNT.exec(text);
+  if (!match) {
+    throw new AmountError(
+      tr('Bitte einen Betrag mit höchstens zwei Nachkommastellen eingeben.', 'Please enter an amount with at most two decimal places.'),
+    );
+  }
+  const magnitude = BigInt(match[2]) * 100n + BigInt((match[3] ?? '').padEnd(2, '0'));
+  if (magnitude > MAX_CENTS_BIG) {
+    throw new AmountError(tr('Dieser Betrag liegt außerhalb des unterstützten Bereichs.', 'This amount is outside the supported range.'));
+  }
+  const cents = Number(magnitude);
+  // "-0" and "-0,00" are zero, not negative zero (which would print as "-0,00 €").
+  return match[1] === '-' && cents !== 0 ? -cents : cents;
+}
