@@ -1,0 +1,121 @@
+#include "files/AtomicWrite.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vn::files {
+
+namespace {
+
+std::string systemError(int error) { return std::strerror(error); }
+
+std::string randomSuffix()
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::random_device device;
+    std::string suffix;
+    for (int i = 0; i < 12; ++i)
+        suffix.push_back(digits[device() % 16]);
+    return suffix;
+}
+
+// Closes the descriptor and removes the temporary file unless disarmed.
+class TempFileGuard {
+public:
+    TempFileGuard(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
+    ~TempFileGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_armed)
+            ::unlink(m_path.c_str());
+    }
+    TempFileGuard(const TempFileGuard&) = delete;
+    TempFileGuard& operator=(const TempFileGuard&) = delete;
+
+    int fd() const { return m_fd; }
+    int close()
+    {
+        int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+    void disarm() { m_armed = false; }
+
+private:
+    int m_fd;
+    std::filesystem::path m_path;
+    bool m_armed = true;
+};
+
+} // namespace
+
+Result<void> writeFileAtomically(const std::filesystem::path& requested, std::span<const std::uint8_t> data)
+{
+    std::error_code ec;
+    std::filesystem::path target = requested;
+    if (std::filesystem::is_symlink(requested, ec)) {
+        auto resolved = std::filesystem::weakly_canonical(requested, ec);
+        if (!ec)
+            target = resolved;
+    }
+
+    struct stat existing {};
+    bool replacing = ::stat(target.c_str(), &existing) == 0;
+    if (replacing && !S_ISREG(existing.st_mode))
+        return fail(systemError(EISDIR));
+
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+
+    std::filesystem::path tempPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tempPath = folder / ("." + target.filename().string() + "." + randomSuffix() + ".tmp");
+        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return fail(systemError(errno));
+    }
+    if (fd < 0)
+        return fail(systemError(EEXIST));
+    TempFileGuard guard(fd, tempPath);
+
+    if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return fail(systemError(errno));
+
+    const std::uint8_t* cursor = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t written = ::write(guard.fd(), cursor, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(systemError(errno));
+        }
+        cursor += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::fsync(guard.fd()) != 0)
+        return fail(systemError(errno));
+    if (guard.close() != 0)
+        return fail(systemError(errno));
+    if (::rename(tempPath.c_str(), target.c_str()) != 0)
+        return fail(systemError(errno));
+    guard.disarm();
+
+    // Make the rename itself durable; the data is already safe, so a failure here is not reported.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {};
+}
+
+} // namespace vn::files

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/FileDialogs.h"
+#include "platform/MessageBox.h"
+#include "platform/Notifier.h"
+#include "platform/Opener.h"
+
+namespace vn::platform {
+
+// The facilities the commands use, borrowed from whoever owns them (the app or a test).
+struct Platform {
+    MessageBox& messageBox;
+    FileDialogs& fileDialogs;
+    Notifier& notifier;
+    Opener& opener;
+};
+
+} // namespace vn::platform
