@@ -1,0 +1,180 @@
+// The forecast chart's numbers: window, points, axes and day selection, as pure functions.
+import { addDays, addMonths, dayNumber } from '@/lib/dates';
+import { tr } from '@/lib/i18n';
+
+export type ChartRange = 30 | 3 | 6 | 12;
+export const chartRanges: readonly ChartRange[] = [30, 3, 6, 12];
+export type ChartView = 'auto' | 'day' | 'week' | 'month';
+
+export interface DayLike { date: string; openingCents: number; closingCents: number }
+export interface OccurrenceLike {
+  id: string; date: string; kind: string; direction: string; amountCents: number; estimated: boolean; scenario: boolean; title: string;
+}
+export interface ProjectionLike<D extends DayLike = DayLike, O extends OccurrenceLike = OccurrenceLike> { days: D[]; occurrences: O[] }
+
+export interface ChartPoint { day: number; date: string; base: number; value: number; band?: [number, number] }
+
+export function rangeLabel(range: ChartRange, short = false): string {
+  if (range === 30) return short ? tr('30 T', '30 d') : tr('30 Tage', '30 days');
+  return short ? `${range} M` : `${range}${tr(' Monate', ' months')}`;
+}
+
+/** First and last shown day: from the later of the balance date and `fromDate`. */
+export function chartWindow(balanceDate: string, fromDate: string | null | undefined, range: ChartRange): { start: string; end: string; fromBalance: boolean } {
+  const start = fromDate && fromDate > balanceDate ? fromDate : balanceDate;
+  const end = range === 30 ? addDays(start, 29) : addDays(addMonths(start, range), -1);
+  return { start, end, fromBalance: start === balanceDate };
+}
+
+/** The projection from `start` on; kept whole when nothing would remain. */
+export function cutProjection<P extends ProjectionLike>(projection: P, start: string): P {
+  const days = projection.days.filter((d) => d.date >= start);
+  if (days.length === 0) return projection;
+  return { ...projection, days, occurrences: projection.occurrences.filter((o) => o.date >= start) };
+}
+
+export function resolveView(view: ChartView, options: { large: boolean; comparing: boolean; range: ChartRange }): Exclude<ChartView, 'auto'> {
+  if (view !== 'auto') return view;
+  if (options.large || options.comparing || options.range === 30) return 'day';
+  return options.range === 3 ? 'week' : 'month';
+}
+
+function isMonthEnd(date: string): boolean {
+  return addDays(date, 1).slice(8, 10) === '01';
+}
+
+export function buildPoints(
+  scenario: readonly DayLike[], plan: readonly DayLike[], view: Exclude<ChartView, 'auto'>, comparing: boolean,
+  band?: { low: readonly DayLike[]; high: readonly DayLike[] },
+): ChartPoint[] {
+  const last = scenario.length - 1;
+  const diff = (i: number) => scenario[i].closingCents - (plan[i]?.closingCents ?? scenario[i].closingCents);
+  const points: ChartPoint[] = [];
+  for (let i = 0; i <= last; i++) {
+    const date = scenario[i].date;
+    let keep = i === 0 || i === last || view === 'day';
+    if (!keep && view === 'week') keep = i % 7 === 6;
+    if (!keep && view === 'month') keep = isMonthEnd(date);
+    if (!keep && comparing) keep = (i > 0 && diff(i) !== diff(i - 1)) || (i < last && diff(i) !== diff(i + 1));
+    if (!keep) continue;
+    const point: ChartPoint = { day: i, date, base: plan[i]?.closingCents ?? scenario[i].closingCents, value: scenario[i].closingCents };
+    if (band && band.low[i] && band.high[i]) {
+      const a = band.low[i].closingCents;
+      const b = band.high[i].closingCents;
+      point.band = [Math.min(a, b), Math.max(a, b)];
+    }
+    points.push(point);
+  }
+  return points;
+}
+
+export interface YDomain { min: number; max: number; ticks: number[] }
+
+export function yDomain(points: readonly ChartPoint[]): YDomain {
+  if (points.length === 0) return { min: 0, max: 10_000, ticks: [0, 3_333, 6_667, 10_000] };
+  const bases = points.map((p) => p.base);
+  const t = Math.min(...bases);
+  const r = Math.max(...bases);
+  const n = Math.max(10_000, r - t, 0.08 * Math.abs(r));
+  const step = 10 ** Math.floor(Math.log10(n / 3));
+  const lows = points.map((p) => Math.min(p.value, p.band ? p.band[0] : p.value));
+  const highs = points.map((p) => Math.max(p.value, p.band ? p.band[1] : p.value));
+  const min = Math.floor(Math.min(t - 0.1 * n, ...lows) / step) * step;
+  const max = Math.ceil(Math.max(r + 0.1 * n, ...highs) / step) * step;
+  const ticks = [0, 1, 2, 3].map((k) => Math.round(min + ((max - min) * k) / 3));
+  return { min, max, ticks };
+}
+
+export function euroTick(cents: number): string {
+  const euros = Math.round(cents / 100);
+  const sign = euros < 0 ? '-' : '';
+  return `${sign}${Math.abs(euros).toLocaleString('de-DE', { maximumFractionDigits: 0 })} €`;
+}
+
+export function xTicks(lastIndex: number): number[] {
+  const ticks = [0, 1, 2, 3, 4].map((k) => Math.round((lastIndex * k) / 4));
+  return [...new Set(ticks)];
+}
+
+/** The point whose index is nearest to min(selected, last index); the earlier one on a tie. */
+export function nearestPoint(points: readonly ChartPoint[], selected: number | null): ChartPoint | null {
+  if (selected === null || points.length === 0) return null;
+  const target = Math.min(selected, points[points.length - 1].day);
+  let best = points[0];
+  for (const p of points) if (Math.abs(p.day - target) < Math.abs(best.day - target)) best = p;
+  return best;
+}
+
+export function pointerIndex(x: number, left: number, width: number, lastIndex: number): number {
+  if (width <= 0) return 0;
+  const ratio = Math.min(1, Math.max(0, (x - left) / width));
+  return Math.round(ratio * lastIndex);
+}
+
+/** The selection after a key on the timeline: a day index, null to clear, or undefined when the key is not ours. */
+export function timelineKey(points: readonly ChartPoint[], selected: number | null, key: string): number | null | undefined {
+  if (points.length === 0) return undefined;
+  const shown = nearestPoint(points, selected);
+  const at = shown ? points.indexOf(shown) : -1;
+  switch (key) {
+    case 'ArrowRight': case 'ArrowUp': return points[Math.min(points.length - 1, at + 1)].day;
+    case 'ArrowLeft': case 'ArrowDown': return points[Math.max(0, at < 0 ? 0 : at - 1)].day;
+    case 'Home': return points[0].day;
+    case 'End': return points[points.length - 1].day;
+    case 'Escape': return null;
+    default: return undefined;
+  }
+}
+
+/** Day index of a typed date, or null when it is outside the shown days. */
+export function indexOfDate(days: readonly DayLike[], date: string): number | null {
+  if (days.length === 0 || !date) return null;
+  const first = days[0].date;
+  const last = days[days.length - 1].date;
+  if (date < first || date > last) return null;
+  const n = dayNumber(date) - dayNumber(first);
+  return Number.isFinite(n) ? n : null;
+}
+
+export interface ChangeChip { amountCents: number; text: string; down: boolean }
+
+export function changeChip(points: readonly ChartPoint[], comparing: boolean, firstOpeningCents: number, fromBalance: boolean): ChangeChip {
+  const last = points[points.length - 1];
+  if (!last) return { amountCents: 0, text: tr('seit Beginn', 'since the start'), down: false };
+  const amountCents = comparing ? last.value - last.base : last.value - firstOpeningCents;
+  const text = comparing ? tr('durch die Änderung', 'from the change') : fromBalance ? tr('seit Beginn', 'since the start') : tr('seit heute', 'since today');
+  return { amountCents, text, down: amountCents < 0 };
+}
+
+export type MarkerKind = 'income' | 'subscription' | 'other';
+
+/** Colour role of a day's marker on the large 30-day chart: the day's last occurrence decides. */
+export function markerKind(occurrences: readonly OccurrenceLike[], date: string): MarkerKind | null {
+  const ofDay = occurrences.filter((o) => o.date === date);
+  const last = ofDay[ofDay.length - 1];
+  if (!last) return null;
+  if (last.direction === 'income') return 'income';
+  return last.kind === 'subscription' ? 'subscription' : 'other';
+}
+
+export interface InspectorRow { id: string; title: string; sign: '+' | '−' | ''; amountCents: number; mark: string }
+
+/** The payments of one day: the scenario's, then the plan's that the scenario drops. */
+export function inspectorRows(scenario: readonly OccurrenceLike[], plan: readonly OccurrenceLike[], date: string, comparing: boolean): InspectorRow[] {
+  const ofScenario = scenario.filter((o) => o.date === date);
+  const ids = new Set(ofScenario.map((o) => o.id));
+  const rows: InspectorRow[] = ofScenario.map((o) => ({
+    id: o.id,
+    title: o.title,
+    sign: o.direction === 'income' ? '+' : '−',
+    amountCents: o.amountCents,
+    mark: o.scenario ? tr('Simuliert', 'Simulated') : o.estimated ? tr('Geschätzt', 'Estimated') : tr('Fest eingeplant', 'Fixed'),
+  }));
+  if (comparing) {
+    for (const o of plan) {
+      if (o.date !== date || ids.has(o.id)) continue;
+      rows.push({ id: `dropped:${o.id}`, title: o.title, sign: '', amountCents: o.amountCents, mark: tr('Entfällt im Szenario', 'Dropped in scenario') });
+    }
+  }
+  return rows;
+}
