@@ -1,0 +1,238 @@
+#include "bank/Records.h"
+
+namespace vn::bank {
+
+namespace {
+
+OrderedJson optionalText(const std::optional<std::string>& value)
+{
+    return value ? OrderedJson(*value) : OrderedJson(nullptr);
+}
+
+// Thrown inside the reader only; turned into the reader's error text.
+struct ReadError {
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what)
+{
+    throw ReadError { "Bank-Tresor unlesbar: " + where + " " + what };
+}
+
+const nlohmann::json& member(const nlohmann::json& object, const char* key, const std::string& where)
+{
+    auto it = object.find(key);
+    if (it == object.end())
+        fail(where + "." + key, "fehlt.");
+    return *it;
+}
+
+std::string requiredText(const nlohmann::json& object, const char* key, const std::string& where)
+{
+    const auto& value = member(object, key, where);
+    if (!value.is_string())
+        fail(where + "." + key, "muss ein Text sein.");
+    return value.get<std::string>();
+}
+
+StoredAccount readAccount(const nlohmann::json& json, const std::string& where)
+{
+    if (!json.is_object())
+        fail(where, "muss ein Objekt sein.");
+    StoredAccount account;
+    account.uid = requiredText(json, "uid", where);
+    account.providerAccountId = requiredText(json, "providerAccountId", where);
+    account.name = requiredText(json, "name", where);
+    account.ibanLast4 = requiredText(json, "ibanLast4", where);
+    account.currency = requiredText(json, "currency", where);
+    account.kind = requiredText(json, "kind", where);
+    return account;
+}
+
+StoredSession readSession(const nlohmann::json& json, const std::string& where)
+{
+    if (!json.is_object())
+        fail(where, "muss ein Objekt sein.");
+    StoredSession session;
+    session.sessionId = requiredText(json, "sessionId", where);
+    if (auto it = json.find("validUntil"); it != json.end() && !it->is_null()) {
+        if (!it->is_string())
+            fail(where + ".validUntil", "muss ein Text oder null sein.");
+        session.validUntil = it->get<std::string>();
+    }
+    const auto& accounts = member(json, "accounts", where);
+    if (!accounts.is_array())
+        fail(where + ".accounts", "muss eine Liste sein.");
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        session.accounts.push_back(readAccount(accounts[i], where + ".accounts[" + std::to_string(i) + "]"));
+    session.createdAt = requiredText(json, "createdAt", where);
+    if (auto it = json.find("revokePending"); it != json.end()) {
+        if (!it->is_boolean())
+            fail(where + ".revokePending", "muss true oder false sein.");
+        session.revokePending = it->get<bool>();
+    }
+    return session;
+}
+
+std::map<std::string, StoredSession> readSessions(const nlohmann::json& json, const std::string& where)
+{
+    if (!json.is_object())
+        fail(where, "muss ein Objekt sein.");
+    std::map<std::string, StoredSession> sessions;
+    for (const auto& [id, value] : json.items())
+        sessions.emplace(id, readSession(value, where + "[\"" + id + "\"]"));
+    return sessions;
+}
+
+template <class T, class Read>
+Outcome<T> readJsonText(std::string_view text, Read read)
+{
+    nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded())
+        return Outcome<T>::failure("Bank-Tresor unlesbar: kein gültiges JSON.");
+    try {
+        return read(json);
+    } catch (const ReadError& error) {
+        return Outcome<T>::failure(error.message);
+    }
+}
+
+}
+
+OrderedJson toJson(const StoredAccount& account)
+{
+    OrderedJson json = OrderedJson::object();
+    json["uid"] = account.uid;
+    json["providerAccountId"] = account.providerAccountId;
+    json["name"] = account.name;
+    json["ibanLast4"] = account.ibanLast4;
+    json["currency"] = account.currency;
+    json["kind"] = account.kind;
+    return json;
+}
+
+OrderedJson toJson(const StoredSession& session)
+{
+    OrderedJson json = OrderedJson::object();
+    json["sessionId"] = session.sessionId;
+    json["validUntil"] = optionalText(session.validUntil);
+    OrderedJson accounts = OrderedJson::array();
+    for (const auto& account : session.accounts)
+        accounts.push_back(toJson(account));
+    json["accounts"] = std::move(accounts);
+    json["createdAt"] = session.createdAt;
+    json["revokePending"] = session.revokePending;
+    return json;
+}
+
+OrderedJson toJson(const VaultData& vault)
+{
+    OrderedJson json = OrderedJson::object();
+    json["app_id"] = vault.appId;
+    json["redirect_url"] = vault.redirectUrl;
+    json["private_key_pem"] = vault.privateKeyPem;
+    OrderedJson sessions = OrderedJson::object();
+    for (const auto& [id, session] : vault.sessions)
+        sessions[id] = toJson(session);
+    json["sessions"] = std::move(sessions);
+    return json;
+}
+
+std::string serializeVault(const VaultData& vault)
+{
+    return toJson(vault).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+Outcome<VaultData> parseVault(std::string_view text)
+{
+    return readJsonText<VaultData>(text, [](const nlohmann::json& json) {
+        if (!json.is_object())
+            fail("Tresor", "muss ein Objekt sein.");
+        VaultData vault;
+        vault.appId = requiredText(json, "app_id", "Tresor");
+        vault.redirectUrl = requiredText(json, "redirect_url", "Tresor");
+        vault.privateKeyPem = requiredText(json, "private_key_pem", "Tresor");
+        if (auto it = json.find("sessions"); it != json.end())
+            vault.sessions = readSessions(*it, "Tresor.sessions");
+        return vault;
+    });
+}
+
+Outcome<std::map<std::string, StoredSession>> parseSessionMap(std::string_view text)
+{
+    return readJsonText<std::map<std::string, StoredSession>>(text, [](const nlohmann::json& json) { return readSessions(json, "Verbindungen"); });
+}
+
+OrderedJson accountView(const StoredAccount& account)
+{
+    OrderedJson json = OrderedJson::object();
+    json["providerAccountId"] = account.providerAccountId;
+    json["name"] = account.name;
+    json["ibanLast4"] = account.ibanLast4;
+    json["currency"] = account.currency;
+    json["kind"] = account.kind;
+    return json;
+}
+
+OrderedJson accountViews(const std::vector<StoredAccount>& accounts)
+{
+    OrderedJson list = OrderedJson::array();
+    for (const auto& account : accounts)
+        list.push_back(accountView(account));
+    return list;
+}
+
+OrderedJson toJson(const BankStatus& status)
+{
+    OrderedJson json = OrderedJson::object();
+    json["configured"] = status.configured;
+    json["appIdMasked"] = optionalText(status.appIdMasked);
+    json["redirectUrl"] = status.redirectUrl;
+    json["stagedPemName"] = optionalText(status.stagedPemName);
+    return json;
+}
+
+OrderedJson toJson(const Institution& institution)
+{
+    OrderedJson json = OrderedJson::object();
+    json["id"] = institution.id;
+    json["name"] = institution.name;
+    json["group"] = institution.group;
+    json["country"] = institution.country;
+    json["bic"] = optionalText(institution.bic);
+    json["sandbox"] = institution.sandbox;
+    json["maxConsentDays"] = institution.maxConsentDays;
+    json["limitations"] = OrderedJson::array();
+    return json;
+}
+
+OrderedJson toJson(const BalanceView& balance)
+{
+    OrderedJson json = OrderedJson::object();
+    json["providerAccountId"] = balance.providerAccountId;
+    json["amountCents"] = balance.amountCents;
+    json["currency"] = balance.currency;
+    json["type"] = balance.type;
+    json["asOfDate"] = balance.asOfDate;
+    json["bookedThrough"] = balance.bookedThrough;
+    json["observedAt"] = balance.observedAt;
+    return json;
+}
+
+OrderedJson toJson(const TransactionView& transaction)
+{
+    OrderedJson json = OrderedJson::object();
+    json["providerAccountId"] = transaction.providerAccountId;
+    json["providerTransactionId"] = optionalText(transaction.providerTransactionId);
+    json["status"] = transaction.status;
+    json["date"] = transaction.date;
+    json["valueDate"] = optionalText(transaction.valueDate);
+    json["amountCents"] = transaction.amountCents;
+    json["currency"] = transaction.currency;
+    json["counterparty"] = transaction.counterparty;
+    json["purpose"] = transaction.purpose;
+    json["bankCode"] = optionalText(transaction.bankCode);
+    return json;
+}
+
+}
