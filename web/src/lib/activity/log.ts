@@ -1,0 +1,221 @@
+// The activity log: its own database, pruned by retention and size, encrypted entry by entry while the vault is on.
+import { authEnabled, decryptJson, encryptJson, isVaultEnvelope } from '@/lib/vault';
+import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
+import { currentVaultKey, storageEnvironment } from '@/lib/store/runtime';
+import { activityEntrySchema, type ActivityEntry, type ActivityInput } from './schema';
+
+export const activityChannelName = 'vellanorda-activity';
+export const activitySettingsKey = 'vellanorda-activity-settings';
+export const activityLimit = 5000;
+const databaseName = 'vellanorda-activity-v1';
+const storeName = 'events';
+const dayMs = 86_400_000;
+
+export interface ActivitySettings {
+  enabled: boolean;
+  retentionDays: 30 | 90 | 365 | 0;
+  labels: boolean;
+}
+
+export const defaultActivitySettings: ActivitySettings = { enabled: true, retentionDays: 365, labels: true };
+
+/** A stored entry while the vault is on: id and time stay readable for keys and pruning. */
+interface SealedEntry {
+  id: string;
+  at: string;
+  __vnEncrypted: 1;
+  iv: string;
+  ciphertext: string;
+}
+
+type StoredEntry = ActivityEntry | SealedEntry;
+
+export function readActivitySettings(): ActivitySettings {
+  try {
+    const text = storageEnvironment().storage?.getItem(activitySettingsKey);
+    if (!text) return { ...defaultActivitySettings };
+    const value = JSON.parse(text) as Record<string, unknown> | null;
+    if (typeof value !== 'object' || value === null) return { ...defaultActivitySettings };
+    const retention = value.retentionDays;
+    return {
+      enabled: value.enabled !== false,
+      retentionDays: retention === 30 || retention === 90 || retention === 365 || retention === 0 ? retention : 365,
+      labels: value.labels !== false,
+    };
+  } catch {
+    return { ...defaultActivitySettings };
+  }
+}
+
+export function writeActivitySettings(settings: ActivitySettings): void {
+  try {
+    storageEnvironment().storage?.setItem(activitySettingsKey, JSON.stringify(settings));
+  } catch {
+    /* blocked storage: the choice holds for this page only */
+  }
+}
+
+function openLog(): Promise<IDBDatabase> {
+  return openDatabase(databaseName, (db) => {
+    if (!db.objectStoreNames.contains(storeName)) {
+      const store = db.createObjectStore(storeName, { keyPath: 'id' });
+      store.createIndex('at', 'at');
+    }
+  });
+}
+
+function notify(): void {
+  const env = storageEnvironment();
+  try {
+    if (env.BroadcastChannel) {
+      const channel = new env.BroadcastChannel(activityChannelName);
+      channel.postMessage('changed');
+      channel.close();
+    }
+  } catch {
+    /* ignored */
+  }
+  try {
+    env.events?.dispatchEvent(new Event(activityChannelName));
+  } catch {
+    /* ignored */
+  }
+}
+
+function newEntryId(): string {
+  const c = (globalThis as { crypto?: Crypto }).crypto;
+  if (c && typeof c.randomUUID === 'function') return c.randomUUID();
+  let random = '';
+  for (let i = 0; i < 8; i++) random += Math.floor(Math.random() * 36).toString(36);
+  return 'a' + Date.now().toString(36) + random;
+}
+
+export function buildActivityEntry(input: ActivityInput, now: Date = new Date()): ActivityEntry {
+  return activityEntrySchema.parse({ ...input, v: input.v ?? 1, id: input.id ?? newEntryId(), at: input.at ?? now.toISOString() });
+}
+
+function vaultOn(): boolean {
+  return currentVaultKey() !== null || authEnabled(storageEnvironment().storage);
+}
+
+async function readAll(): Promise<StoredEntry[]> {
+  const db = await openLog();
+  const request = await runTransaction(db, storeName, 'readonly', (tx) => requestResult(tx.objectStore(storeName).getAll()), 'Lesen fehlgeschlagen');
+  return (await request) as StoredEntry[];
+}
+
+export async function appendActivity(inputs: readonly ActivityInput[], now: Date = new Date()): Promise<ActivityEntry[]> {
+  try {
+    if (inputs.length === 0 || !readActivitySettings().enabled) return [];
+    const entries = inputs.map((input) => buildActivityEntry(input, now));
+    const key = currentVaultKey();
+    if (!key && vaultOn()) return [];
+    const stored: StoredEntry[] = key
+      ? await Promise.all(entries.map(async (entry) => ({ id: entry.id, at: entry.at, ...(await encryptJson(key, entry)) })))
+      : entries;
+    const db = await openLog();
+    await runTransaction(db, storeName, 'readwrite', (tx) => {
+      const store = tx.objectStore(storeName);
+      for (const value of stored) store.put(value);
+    }, 'Speichern fehlgeschlagen');
+    void pruneActivity(now);
+    notify();
+    return entries;
+  } catch {
+    return [];
+  }
+}
+
+export async function listActivity(): Promise<ActivityEntry[]> {
+  try {
+    const key = currentVaultKey();
+    const entries: ActivityEntry[] = [];
+    for (const stored of await readAll()) {
+      let value: unknown = stored;
+      if (isVaultEnvelope(stored)) {
+        if (!key) continue;
+        try {
+          value = await decryptJson(key, stored);
+        } catch {
+          continue;
+        }
+      }
+      const parsed = activityEntrySchema.safeParse(value);
+      if (parsed.success) entries.push(parsed.data);
+    }
+    return entries.sort((a, b) => (a.at < b.at ? 1 : a.at > b.at ? -1 : a.id < b.id ? 1 : a.id > b.id ? -1 : 0));
+  } catch {
+    return [];
+  }
+}
+
+export async function pruneActivity(now: Date = new Date()): Promise<number> {
+  try {
+    const { retentionDays } = readActivitySettings();
+    const cutoff = retentionDays === 0 ? null : new Date(now.getTime() - retentionDays * dayMs).toISOString();
+    const doomed = (await listActivity())
+      .filter((entry, index) => index >= activityLimit || (cutoff !== null && entry.at < cutoff))
+      .map((entry) => entry.id);
+    if (doomed.length === 0) return 0;
+    const db = await openLog();
+    await runTransaction(db, storeName, 'readwrite', (tx) => {
+      const store = tx.objectStore(storeName);
+      for (const id of doomed) store.delete(id);
+    }, 'Löschen fehlgeschlagen');
+    notify();
+    return doomed.length;
+  } catch {
+    return 0;
+  }
+}
+
+export async function clearActivity(): Promise<boolean> {
+  try {
+    const db = await openLog();
+    await runTransaction(db, storeName, 'readwrite', (tx) => {
+      tx.objectStore(storeName).clear();
+    }, 'Löschen fehlgeschlagen');
+    notify();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export async function exportActivityJson(appVersion: string, now: Date = new Date()): Promise<string> {
+  const events = await listActivity();
+  return JSON.stringify({
+    format: 'vellanorda-activity',
+    formatVersion: 1,
+    appVersion,
+    exportedAt: now.toISOString(),
+    events,
+  }, null, 2);
+}
+
+/**
+ * With a new key: encrypts every plain entry. Without one: decrypts every envelope with the old key
+ * (entries that cannot be decrypted stay as they are). Returns the number of entries rewritten.
+ */
+export async function reencryptActivity(oldKey: CryptoKey | null, newKey: CryptoKey | null): Promise<number> {
+  const changed: StoredEntry[] = [];
+  for (const stored of await readAll()) {
+    if (newKey) {
+      if (!isVaultEnvelope(stored)) changed.push({ id: stored.id, at: stored.at, ...(await encryptJson(newKey, stored)) });
+    } else if (oldKey && isVaultEnvelope(stored)) {
+      try {
+        changed.push(await decryptJson<ActivityEntry>(oldKey, stored));
+      } catch {
+        /* unreadable entry: left as it is */
+      }
+    }
+  }
+  if (changed.length === 0) return 0;
+  const db = await openLog();
+  await runTransaction(db, storeName, 'readwrite', (tx) => {
+    const store = tx.objectStore(storeName);
+    for (const value of changed) store.put(value);
+  }, 'Speichern fehlgeschlagen');
+  notify();
+  return changed.length;
+}

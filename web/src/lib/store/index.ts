@@ -1,0 +1,11 @@
+export { LockedVaultError } from './errors';
+export { configureStorage, setVaultKey, currentVaultKey, storageEnvironment, type StorageEnvironment } from './runtime';
+export {
+  loadPlan, savePlan, readRawPlan, restorePlan, applyVaultKey, encryptSideStores, type PlanTransform,
+} from './planStore';
+export { createEmptyPlan, createDemoPlan, stripDemoData, hasRealBankWithDemo } from './demo';
+export {
+  PlanController, appVersion, appVersionKey, changesChannelName, defaultReplaceLabel, planMessages,
+  type PlanState, type PlanControllerOptions,
+} from './controller';
+export type { UpdateMeta } from '@/lib/activity/diff';

@@ -1,0 +1,301 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { IDBObjectStore as FakeObjectStore } from 'fake-indexeddb';
+import {
+  applyVaultKey, createDemoPlan, createEmptyPlan, currentVaultKey, encryptSideStores, loadPlan, readRawPlan,
+  restorePlan, savePlan, setVaultKey, LockedVaultError,
+} from '@/lib/store';
+import { createRestorePoint, listRestorePoints, loadRestorePoint } from '@/lib/backup';
+import { appendActivity, listActivity } from '@/lib/activity';
+import {
+  authConfigKey, decryptJson, encryptJson, isVaultEnvelope, setupVault, unlockVault, writeAuthConfig, type AuthConfig,
+} from '@/lib/vault';
+import { createEvent, type Plan } from '@/lib/plan';
+import { freshStorage, type TestEnvironment } from './testSupport';
+
+const today = '2025-03-10';
+let env: TestEnvironment;
+
+beforeEach(() => {
+  env = freshStorage();
+});
+
+function withEvent(plan: Plan, title: string, amountCents = 1000): Plan {
+  return { ...plan, events: [...plan.events, createEvent({ title, amountCents, startDate: today })] };
+}
+
+async function turnVaultOn(): Promise<{ dek: CryptoKey; config: AuthConfig }> {
+  const { dek, config } = await setupVault({ passphrase: 'long enough pass', iterations: 5 });
+  writeAuthConfig(config, env.storage);
+  await applyVaultKey(dek);
+  return { dek, config };
+}
+
+/** Reads every value of a database through a cursor. */
+async function dump(name: string, store: string): Promise<Array<{ key: IDBValidKey; value: unknown }>> {
+  const db = await new Promise<IDBDatabase>((resolve, reject) => {
+    const request = env.indexedDB.open(name);
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  return new Promise((resolve) => {
+    const rows: Array<{ key: IDBValidKey; value: unknown }> = [];
+    const request = db.transaction(store).objectStore(store).openCursor();
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) {
+        db.close();
+        resolve(rows);
+        return;
+      }
+      rows.push({ key: cursor.key, value: cursor.value });
+      cursor.continue();
+    };
+  });
+}
+
+function containsPlainPlan(value: unknown): boolean {
+  return JSON.stringify(value).includes('"openingBalanceCents"');
+}
+
+describe('plan store', () => {
+  it('saves, loads and hands the transform the stored plan', async () => {
+    expect(await loadPlan()).toBeNull();
+    const first = await savePlan((stored) => {
+      expect(stored).toBeNull();
+      return withEvent(createEmptyPlan(today), '  Miete  ');
+    });
+    expect(first.events[0].title).toBe('Miete');
+    const second = await savePlan((stored) => withEvent(stored!, 'Strom'));
+    expect(second.events.map((e) => e.title)).toEqual(['Miete', 'Strom']);
+    expect(await loadPlan()).toEqual(second);
+  });
+
+  it('keeps the previous value as a recovered copy on restore', async () => {
+    const before = await savePlan(() => withEvent(createEmptyPlan(today), 'Alt'));
+    await restorePlan(createEmptyPlan(today), new Date('2025-03-10T08:00:00.000Z'));
+    const rows = await dump('vellanorda-local-v1', 'plans');
+    expect(rows.map((r) => r.key)).toEqual(['active', 'recovered-2025-03-10T08:00:00.000Z']);
+    expect(rows[1].value).toEqual(before);
+    expect((await loadPlan())!.events).toEqual([]);
+  });
+
+  it('writes envelopes while the vault is on and plain values after it is off', async () => {
+    await savePlan(() => withEvent(createEmptyPlan(today), 'Miete'));
+    const { dek } = await turnVaultOn();
+    expect(isVaultEnvelope(await readRawPlan())).toBe(true);
+    const saved = await savePlan((stored) => withEvent(stored!, 'Strom'));
+    expect(await decryptJson(dek, await readRawPlan())).toEqual(saved);
+    setVaultKey(null);
+    await expect(loadPlan()).rejects.toBeInstanceOf(LockedVaultError);
+    setVaultKey(dek);
+    await applyVaultKey(null);
+    expect(currentVaultKey()).toBeNull();
+    expect(await readRawPlan()).toEqual(saved);
+  });
+
+  it('leaves no readable plan in any store once the vault is on', async () => {
+    // A restore point, an activity entry and a recovered copy, all made while the vault is off.
+    const plan = await savePlan(() => withEvent(createEmptyPlan(today), 'Gehalt'));
+    await createRestorePoint(plan, 'Manuell gesichert');
+    await appendActivity([{ kind: 'create', entity: 'payment', actor: 'user', outcome: 'confirmed', source: null, provider: null,
+      entityId: 'x', label: 'Gehalt', amountCents: 1, changes: [], counts: null, relatedId: null }]);
+    await restorePlan(createEmptyPlan(today));
+    const { dek } = await turnVaultOn();
+
+    const stores = [
+      ...(await dump('vellanorda-local-v1', 'plans')).map((r) => r.value),
+      ...(await dump('vellanorda-snapshots-v1', 'snapshots')).map((r) => (r.value as { plan: unknown }).plan),
+      ...(await dump('vellanorda-activity-v1', 'events')).map((r) => r.value),
+    ];
+    expect(stores).toHaveLength(4);
+    for (const value of stores) {
+      expect(containsPlainPlan(value) || JSON.stringify(value).includes('Gehalt')).toBe(false);
+    }
+    const recovered = (await dump('vellanorda-local-v1', 'plans')).find((r) => String(r.key).startsWith('recovered-'))!;
+    expect(await decryptJson(dek, recovered.value)).toEqual(plan);
+
+    // Switching off again makes every copy readable with the key gone.
+    await applyVaultKey(null);
+    const after = (await dump('vellanorda-local-v1', 'plans')).map((r) => r.value);
+    expect(after.every((v) => !isVaultEnvelope(v))).toBe(true);
+    expect((await listRestorePoints())).toHaveLength(1);
+    expect(await loadRestorePoint((await listRestorePoints())[0].id)).toEqual(plan);
+    expect(await listActivity()).toHaveLength(1);
+  });
+
+  it('encrypts kept copies that are still plain after an unlock', async () => {
+    await savePlan(() => createEmptyPlan(today));
+    const { dek } = await turnVaultOn();
+    // A plain copy left by an earlier version of the store.
+    const db = await new Promise<IDBDatabase>((resolve) => {
+      const r = env.indexedDB.open('vellanorda-local-v1');
+      r.onsuccess = () => resolve(r.result);
+    });
+    await new Promise<void>((resolve) => {
+      const tx = db.transaction('plans', 'readwrite');
+      tx.objectStore('plans').put(createEmptyPlan(today), 'recovered-2020-01-01T00:00:00.000Z');
+      tx.oncomplete = () => resolve();
+    });
+    db.close();
+    setVaultKey(dek);
+    await encryptSideStores();
+    const rows = await dump('vellanorda-local-v1', 'plans');
+    expect(rows.every((r) => isVaultEnvelope(r.value))).toBe(true);
+  });
+
+  it('follows a vault switched off in another window', async () => {
+    await savePlan(() => createEmptyPlan(today));
+    const { dek } = await turnVaultOn();
+    // The other window decrypts everything and removes the configuration.
+    setVaultKey(dek);
+    const other = await decryptJson<Plan>(dek, await readRawPlan());
+    await applyVaultKey(null);
+    env.storage.removeItem(authConfigKey);
+    setVaultKey(dek);
+    const saved = await savePlan((stored) => withEvent(stored!, 'Neu'));
+    expect(currentVaultKey()).toBeNull();
+    expect(await readRawPlan()).toEqual(saved);
+    expect(saved.events).toHaveLength(other.events.length + 1);
+  });
+
+  it('recomputes a change on the plan another window saved meanwhile', async () => {
+    await savePlan(() => createEmptyPlan(today));
+    const { dek } = await turnVaultOn();
+    let runs = 0;
+    const saved = await savePlan((stored) => {
+      runs++;
+      if (runs === 1) {
+        // Another window writes between this read and the compare-and-swap.
+        void (async () => {
+          const envelope = await encryptJson(dek, withEvent(stored!, 'Anderes Fenster'));
+          const db = await new Promise<IDBDatabase>((resolve) => {
+            const r = env.indexedDB.open('vellanorda-local-v1');
+            r.onsuccess = () => resolve(r.result);
+          });
+          db.transaction('plans', 'readwrite').objectStore('plans').put(envelope, 'active');
+        })();
+      }
+      return withEvent(stored!, 'Hier');
+    });
+    expect(runs).toBeGreaterThanOrEqual(2);
+    expect(saved.events.map((e) => e.title)).toEqual(['Anderes Fenster', 'Hier']);
+    expect(await loadPlan()).toEqual(saved);
+  });
+});
+
+describe('every failure leaves the last good plan readable and unchanged', () => {
+  type Case = {
+    name: string;
+    vault: boolean;
+    act: (ctx: { dek: CryptoKey; config: AuthConfig; good: Plan }) => Promise<unknown>;
+    error: RegExp | string;
+  };
+  const cases: Case[] = [
+    { name: 'a throwing transform', vault: false, act: () => savePlan(() => { throw new Error('boom'); }), error: 'boom' },
+    { name: 'a throwing transform (vault on)', vault: true, act: () => savePlan(() => { throw new Error('boom'); }), error: 'boom' },
+    {
+      name: 'an invalid result', vault: false,
+      act: () => savePlan((s) => ({ ...s!, bufferCents: -1 })), error: /./,
+    },
+    {
+      name: 'a put that throws a quota error', vault: false,
+      act: async () => {
+        const spy = vi.spyOn(FakeObjectStore.prototype, 'put').mockImplementation(() => {
+          throw new DOMException('full', 'QuotaExceededError');
+        });
+        try {
+          return await savePlan((s) => withEvent(s!, 'X'));
+        } finally {
+          spy.mockRestore();
+        }
+      },
+      error: 'full',
+    },
+    {
+      name: 'a transaction aborted without a cause', vault: true,
+      act: async () => {
+        const original = FakeObjectStore.prototype.put;
+        const spy = vi.spyOn(FakeObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, ...args) {
+          const request = original.apply(this, args as Parameters<typeof original>);
+          this.transaction.abort();
+          return request;
+        });
+        try {
+          return await savePlan((s) => withEvent(s!, 'X'));
+        } finally {
+          spy.mockRestore();
+        }
+      },
+      error: 'Speichern fehlgeschlagen',
+    },
+    {
+      name: 'a locked vault', vault: true,
+      act: async () => {
+        setVaultKey(null);
+        return savePlan((s) => withEvent(s!, 'X'));
+      },
+      error: 'Der lokale Tresor ist gesperrt. Bitte melde dich an, bevor Änderungen gespeichert werden.',
+    },
+    {
+      name: 'a restore while locked', vault: true,
+      act: async () => {
+        setVaultKey(null);
+        return restorePlan(createEmptyPlan(today));
+      },
+      error: 'Der lokale Tresor ist gesperrt. Bitte melde dich an, bevor Änderungen gespeichert werden.',
+    },
+    {
+      name: 'a wrong password', vault: true,
+      act: async ({ config }) => {
+        setVaultKey(null);
+        const result = await unlockVault(config, 'not the password', 0);
+        if (!result.ok) throw new Error(result.reason);
+        return result;
+      },
+      error: 'invalid_secret',
+    },
+    {
+      name: 'a wrong key', vault: true,
+      act: async () => {
+        const { dek: other } = await setupVault({ passphrase: 'another secret', iterations: 5 });
+        setVaultKey(other);
+        return savePlan((s) => withEvent(s!, 'X'));
+      },
+      error: 'Die verschlüsselten Finanzdaten konnten nicht entschlüsselt werden.',
+    },
+    {
+      name: 'ten lost compare-and-swap rounds', vault: true,
+      act: async ({ dek }) => {
+        const original = FakeObjectStore.prototype.get;
+        let reads = 0;
+        const spy = vi.spyOn(FakeObjectStore.prototype, 'get').mockImplementation(function (this: IDBObjectStore, key) {
+          const request = original.call(this, key);
+          // Every compare inside a write transaction sees a value that differs from the one read before.
+          if (this.transaction.mode === 'readwrite') {
+            request.addEventListener('success', () => {
+              Object.defineProperty(request, 'result', { value: { __vnEncrypted: 1, iv: 'x' + reads++, ciphertext: 'y' } });
+            }, { capture: true, once: true } as AddEventListenerOptions);
+          }
+          return request;
+        });
+        void dek;
+        try {
+          return await savePlan((s) => withEvent(s!, 'X'));
+        } finally {
+          spy.mockRestore();
+        }
+      },
+      error: 'Speichern fehlgeschlagen',
+    },
+  ];
+
+  it.each(cases)('$name', async ({ vault, act, error }) => {
+    const good = await savePlan(() => withEvent(createDemoPlan(today), 'Gut'));
+    const ctx = vault ? await turnVaultOn() : { dek: null as unknown as CryptoKey, config: null as unknown as AuthConfig };
+    const rawBefore = await readRawPlan();
+    await expect(act({ ...ctx, good })).rejects.toThrow(error);
+    expect(await readRawPlan()).toEqual(rawBefore);
+    if (vault) setVaultKey(ctx.dek);
+    expect(await loadPlan()).toEqual(good);
+  });
+});

@@ -1,0 +1,50 @@
+// Page-wide state of the local stores: the platform facilities they use (replaceable for tests)
+// and the in-memory vault data key shared by the plan store, the restore points and the activity log.
+
+export type ChannelConstructor = new (name: string) => BroadcastChannel;
+
+export interface StorageEnvironment {
+  indexedDB: IDBFactory | null;
+  /** Web storage (sign-in configuration, settings, version key). */
+  storage: Storage | null;
+  BroadcastChannel: ChannelConstructor | null;
+  /** Target of window events such as the activity notification. */
+  events: EventTarget | null;
+}
+
+let overrides: Partial<StorageEnvironment> = {};
+let vaultKey: CryptoKey | null = null;
+
+function globalValue<T>(read: () => T | undefined): T | null {
+  try {
+    return read() ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export function storageEnvironment(): StorageEnvironment {
+  const g = globalThis as {
+    indexedDB?: IDBFactory; localStorage?: Storage; BroadcastChannel?: ChannelConstructor; window?: EventTarget;
+  };
+  return {
+    indexedDB: 'indexedDB' in overrides ? overrides.indexedDB ?? null : globalValue(() => g.indexedDB),
+    storage: 'storage' in overrides ? overrides.storage ?? null : globalValue(() => g.localStorage),
+    BroadcastChannel: 'BroadcastChannel' in overrides ? overrides.BroadcastChannel ?? null : globalValue(() => g.BroadcastChannel),
+    events: 'events' in overrides ? overrides.events ?? null : globalValue(() => g.window),
+  };
+}
+
+/** Replaces platform facilities (tests pass fake-indexeddb and memory storage); an empty object restores the globals. */
+export function configureStorage(environment: Partial<StorageEnvironment>): void {
+  overrides = { ...environment };
+  vaultKey = null;
+}
+
+export function setVaultKey(key: CryptoKey | null): void {
+  vaultKey = key;
+}
+
+export function currentVaultKey(): CryptoKey | null {
+  return vaultKey;
+}
