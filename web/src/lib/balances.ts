@@ -1,0 +1,678 @@
+// Balances built on the occurrences: the daily and monthly balances of a projection, the lowest
+// balance and the runs below zero, goal forecasts, safe-to-spend with the irregular-cost reserve,
+// and the monthly value of subscriptions. Pure functions; the clock is never read.
+import { addDays, addMonths, fromDayNumber } from '@/lib/dates';
+import { tr } from '@/lib/i18n';
+import type { Goal, Plan, PlanEvent, ScenarioChange, Subscription } from '@/lib/plan';
+import { openItemOccurrences, type Occurrence } from '@/lib/occurrences';
+import { DateTexts, parseDay, wholeMonthsBetween } from './forecast/calendar';
+import { EarmarkSchedule, earmarkedSaved, goalSavedOnAccount } from './forecast/earmarks';
+import {
+  collectOccurrences,
+  compareOccurrences,
+  FlowClass,
+  flowOf,
+  indexSettled,
+  materialize,
+  type CompactOccurrences,
+} from './forecast/engine';
+import { markScenario, windowDay } from './forecast/lists';
+import { seriesStep } from './forecast/series';
+import { applyScenario, isInternalRecordId, primaryAccountView, settledOccurrenceIds } from './forecast/views';
+
+export { goalSavedOnAccount } from './forecast/earmarks';
+
+/** One day of a projection; all sums are positive cents. */
+export interface DayBalance {
+  date: string;
+  openingCents: number;
+  closingCents: number;
+  incomeCents: number;
+  expenseCents: number;
+  subscriptionCents: number;
+  transferCents: number;
+  estimatedCents: number;
+  recurringExpenseCents: number;
+  oneTimeExpenseCents: number;
+}
+
+/** One calendar month of a projection as far as the window covers it; `date` is its last day there. */
+export type MonthBalance = DayBalance;
+
+/** A run of consecutive days whose closing balance is below 0. */
+export interface NegativePeriod {
+  startDate: string;
+  endDate: string;
+}
+
+export interface GoalForecast {
+  id: string;
+  remainingCents: number;
+  monthsRemaining: number;
+  requiredMonthlyCents: number;
+  projectedSavedCents: number;
+  fundedByRate: boolean;
+  cashAvailable: boolean;
+  cashEvaluatedThrough: string;
+  feasible: boolean;
+}
+
+export interface Projection {
+  days: DayBalance[];
+  months: MonthBalance[];
+  /** The occurrences the days are built from, sorted by date and id (built on first read). */
+  occurrences: Occurrence[];
+  lowestCents: number;
+  lowestDate: string;
+  totalIncomeCents: number;
+  totalExpensesCents: number;
+  subscriptionCents: number;
+  negativePeriods: NegativePeriod[];
+  goals: GoalForecast[];
+}
+
+export interface IrregularReserve {
+  recordId: string;
+  title: string;
+  category: string;
+  dueDate: string;
+  cycleStart: string;
+  /** The coming payment. */
+  amountCents: number;
+  /** The part held back so far. */
+  reservedCents: number;
+}
+
+export interface SafeToSpend {
+  /** Null when no confirmed income falls within the twelve months from the start. */
+  amountCents: number | null;
+  startDate: string;
+  endDate: string;
+  lowestCents: number;
+  lowestDate: string;
+  openingCents: number;
+  bufferCents: number;
+  nextIncomeDate: string | null;
+  scheduledCents: number;
+  estimatedCents: number;
+  transferCents: number;
+  earmarkedCents: number;
+  goalSavedCents: number;
+  goalInstallmentCents: number;
+  irregularReserves: IrregularReserve[];
+  irregularReservedCents: number;
+  assumedSavedLocation: boolean;
+}
+
+/** Longest projection in days. */
+export const maxProjectionDays = 3660;
+
+const maxSafe = Number.MAX_SAFE_INTEGER;
+const maxSafeBig = BigInt(maxSafe);
+// Below this, five terms of a day's balance cannot leave the exact integer range.
+const fastLimit = 2 ** 50;
+
+function overflow(): Error {
+  return new Error(
+    tr(
+      'Die geplanten Gesamtsummen überschreiten den unterstützten Zahlenbereich.',
+      'The planned totals exceed the supported number range.',
+    ),
+  );
+}
+
+/** Compact data of a projection made here, for safe-to-spend's fast path. */
+interface ProjectionData {
+  firstDay: number;
+  compact: CompactOccurrences;
+  /** 1 on days with a confirmed, non-internal income. */
+  confirmedIncome: Uint8Array;
+}
+
+const projectionData = new WeakMap<Projection, ProjectionData>();
+
+/** Whole months from a to b (used for goals). */
+function wholeMonths(from: string, to: string): number {
+  return wholeMonthsBetween(from, to);
+}
+
+/** Amount held back on the account for a goal between two dates: its saved part and its instalments. */
+export function goalEarmark(goal: Goal, from: string, to: string): { savedCents: number; installmentCents: number } {
+  const savedCents = earmarkedSaved(goal);
+  if (goal.transferEnabled || goal.monthlyContributionCents === 0) return { savedCents, installmentCents: 0 };
+  const until = to < goal.targetDate ? to : goal.targetDate;
+  const left = Math.max(0, goal.targetAmountCents - goal.alreadySavedCents);
+  return { savedCents, installmentCents: Math.min(left, wholeMonths(from, until) * goal.monthlyContributionCents) };
+}
+
+function project(plan: Plan, endDay: number, changes: readonly ScenarioChange[] | null, percent: number): Projection {
+  const view = primaryAccountView(plan);
+  const scenarioView = applyScenario(view, changes);
+  const account = view.account;
+  const balanceDate = account.balanceAsOfDate;
+  const firstDay = parseDay(balanceDate);
+  let end = endDay;
+  if (!(end <= firstDay + maxProjectionDays)) end = firstDay + maxProjectionDays;
+  if (end <= firstDay) end = firstDay + 1;
+  const lastDay = end - 1;
+  const span = end - firstDay;
+
+  const openItems = openItemOccurrences(view, changes, percent);
+  const settled = indexSettled(settledOccurrenceIds(view));
+  const compact = collectOccurrences(scenarioView, firstDay, lastDay, percent, settled);
+
+  const income = new Float64Array(span);
+  const internalIncome = new Float64Array(span);
+  const expense = new Float64Array(span);
+  const subscription = new Float64Array(span);
+  const transfer = new Float64Array(span);
+  const estimated = new Float64Array(span);
+  const recurring = new Float64Array(span);
+  const oneTime = new Float64Array(span);
+  const confirmedIncome = new Uint8Array(span);
+
+  const { days: itemDays, amounts } = compact;
+  for (const stream of compact.streams) {
+    const { start, end: stop } = stream;
+    switch (stream.flow) {
+      case FlowClass.internalIncome:
+        for (let i = start; i < stop; i++) internalIncome[itemDays[i] - firstDay] += amounts[i];
+        break;
+      case FlowClass.transfer:
+        for (let i = start; i < stop; i++) transfer[itemDays[i] - firstDay] += amounts[i];
+        break;
+      case FlowClass.income:
+        for (let i = start; i < stop; i++) income[itemDays[i] - firstDay] += amounts[i];
+        if (!stream.estimated) for (let i = start; i < stop; i++) confirmedIncome[itemDays[i] - firstDay] = 1;
+        break;
+      default: {
+        const kindSum = stream.flow === FlowClass.subscription ? subscription : stream.flow === FlowClass.oneTime ? oneTime : recurring;
+        for (let i = start; i < stop; i++) {
+          const d = itemDays[i] - firstDay;
+          expense[d] += amounts[i];
+          kindSum[d] += amounts[i];
+        }
+        if (stream.estimated) for (let i = start; i < stop; i++) estimated[itemDays[i] - firstDay] += amounts[i];
+      }
+    }
+  }
+  if (openItems.length) {
+    const onceIds = new Set(scenarioView.events.filter((event) => event.recurrenceType === 'once').map((event) => event.id));
+    for (const item of openItems) {
+      const amount = item.amountCents;
+      switch (flowOf(item.recordId, item.kind, item.direction, onceIds.has(item.recordId))) {
+        case FlowClass.internalIncome:
+          internalIncome[0] += amount;
+          break;
+        case FlowClass.transfer:
+          transfer[0] += amount;
+          break;
+        case FlowClass.income:
+          income[0] += amount;
+          if (!item.estimated) confirmedIncome[0] = 1;
+          break;
+        case FlowClass.subscription:
+          expense[0] += amount;
+          subscription[0] += amount;
+          break;
+        case FlowClass.oneTime:
+          expense[0] += amount;
+          oneTime[0] += amount;
+          if (item.estimated) estimated[0] += amount;
+          break;
+        default:
+          expense[0] += amount;
+          recurring[0] += amount;
+          if (item.estimated) estimated[0] += amount;
+      }
+    }
+  }
+
+  const texts = new DateTexts(firstDay);
+  const days = new Array<DayBalance>(span);
+  const months: MonthBalance[] = [];
+  const negativePeriods: NegativePeriod[] = [];
+  let balance = account.openingBalanceCents;
+  let lowest = balance;
+  let lowestDate = balanceDate;
+  let totalIncome = 0;
+  let totalExpenses = 0;
+  let totalSubscriptions = 0;
+  let lastNegative = -2;
+  let month: MonthBalance | null = null;
+  for (let i = 0; i < span; i++) {
+    const date = texts.text(firstDay + i);
+    const dayIncome = income[i];
+    const dayInternal = internalIncome[i];
+    const dayExpense = expense[i];
+    const dayTransfer = transfer[i];
+    if (dayIncome > maxSafe || dayInternal > maxSafe || dayExpense > maxSafe || dayTransfer > maxSafe) throw overflow();
+    let closing: number;
+    if (balance < fastLimit && balance > -fastLimit && dayIncome < fastLimit && dayInternal < fastLimit && dayExpense < fastLimit && dayTransfer < fastLimit) {
+      closing = balance + dayIncome + dayInternal - dayExpense - dayTransfer;
+    } else {
+      const exact = BigInt(balance) + BigInt(dayIncome) + BigInt(dayInternal) - BigInt(dayExpense) - BigInt(dayTransfer);
+      if (exact > maxSafeBig || exact < -maxSafeBig) throw overflow();
+      closing = Number(exact);
+    }
+    const day: DayBalance = {
+      date,
+      openingCents: balance,
+      closingCents: closing,
+      incomeCents: dayIncome,
+      expenseCents: dayExpense,
+      subscriptionCents: subscription[i],
+      transferCents: dayTransfer,
+      estimatedCents: estimated[i],
+      recurringExpenseCents: recurring[i],
+      oneTimeExpenseCents: oneTime[i],
+    };
+    days[i] = day;
+    balance = closing;
+    if (closing < lowest) {
+      lowest = closing;
+      lowestDate = date;
+    }
+    if (closing < 0) {
+      if (lastNegative === i - 1) negativePeriods[negativePeriods.length - 1].endDate = date;
+      else negativePeriods.push({ startDate: date, endDate: date });
+      lastNegative = i;
+    }
+    totalIncome += dayIncome;
+    totalExpenses += dayExpense;
+    totalSubscriptions += day.subscriptionCents;
+    if (totalIncome > maxSafe || totalExpenses > maxSafe || totalSubscriptions > maxSafe) throw overflow();
+    if (month && date.charCodeAt(8) === 48 && date.charCodeAt(9) === 49) month = null;
+    if (!month) {
+      month = { ...day };
+      months.push(month);
+    } else {
+      month.date = date;
+      month.closingCents = closing;
+      month.incomeCents += dayIncome;
+      month.expenseCents += dayExpense;
+      month.subscriptionCents += day.subscriptionCents;
+      month.transferCents += dayTransfer;
+      month.estimatedCents += day.estimatedCents;
+      month.recurringExpenseCents += day.recurringExpenseCents;
+      month.oneTimeExpenseCents += day.oneTimeExpenseCents;
+    }
+  }
+
+  // Goal forecasts: the first day on which the balance minus what the goals hold back falls
+  // below the buffer.
+  const goals = scenarioView.goals;
+  let breachDate: string | null = null;
+  if (goals.length) {
+    const schedule = new EarmarkSchedule(goals, balanceDate);
+    const buffer = scenarioView.bufferCents;
+    for (let i = 0; i < span; i++) {
+      if (days[i].closingCents - schedule.savedCents - schedule.installmentsAt(firstDay + i) < buffer) {
+        breachDate = days[i].date;
+        break;
+      }
+    }
+  }
+  const lastDate = days[span - 1].date;
+  const forecasts = goals.map((goal): GoalForecast => {
+    const monthsRemaining = wholeMonths(balanceDate, goal.targetDate);
+    const remainingCents = Math.max(0, goal.targetAmountCents - goal.alreadySavedCents);
+    const projectedSavedCents = goal.alreadySavedCents + Math.min(remainingCents, monthsRemaining * goal.monthlyContributionCents);
+    const fundedByRate = projectedSavedCents >= goal.targetAmountCents;
+    const cashAvailable = breachDate === null || breachDate > goal.targetDate;
+    let requiredMonthlyCents = remainingCents;
+    if (monthsRemaining > 0) {
+      requiredMonthlyCents = Math.floor(remainingCents / monthsRemaining);
+      if (requiredMonthlyCents * monthsRemaining < remainingCents) requiredMonthlyCents += 1;
+    }
+    return {
+      id: goal.id,
+      remainingCents,
+      monthsRemaining,
+      requiredMonthlyCents,
+      projectedSavedCents,
+      fundedByRate,
+      cashAvailable,
+      cashEvaluatedThrough: goal.targetDate < lastDate ? goal.targetDate : lastDate,
+      feasible: remainingCents === 0 || (fundedByRate && cashAvailable),
+    };
+  });
+
+  const changed = !!changes && changes.length > 0;
+  let list: Occurrence[] | null = null;
+  const buildList = (): Occurrence[] => {
+    const main = materialize(compact, texts);
+    if (changed) markScenario(main, materialize(collectOccurrences(view, firstDay, lastDay, percent, settled), texts));
+    if (!openItems.length) return main;
+    let onFirstDay = 0;
+    while (onFirstDay < main.length && main[onFirstDay].date === balanceDate) onFirstDay++;
+    const first = openItems.concat(main.slice(0, onFirstDay)).sort(compareOccurrences);
+    return onFirstDay ? first.concat(main.slice(onFirstDay)) : first.concat(main);
+  };
+  const projection: Projection = {
+    days,
+    months,
+    get occurrences(): Occurrence[] {
+      return (list ??= buildList());
+    },
+    set occurrences(value: Occurrence[]) {
+      list = value;
+    },
+    lowestCents: lowest,
+    lowestDate,
+    totalIncomeCents: totalIncome,
+    totalExpensesCents: totalExpenses,
+    subscriptionCents: totalSubscriptions,
+    negativePeriods,
+    goals: forecasts,
+  };
+  projectionData.set(projection, { firstDay, compact, confirmedIncome });
+  return projection;
+}
+
+function validPercent(percent: number): number {
+  return Number.isFinite(percent) ? percent : 100;
+}
+
+/**
+ * The projection of the plan's primary account (or of a single-account view) from its balance
+ * date: 30 means 30 days, any other value that many months; at most 3,660 days.
+ */
+export function projectHorizon(plan: Plan, months = 12, changes: readonly ScenarioChange[] | null = null, percent = 100): Projection {
+  const balanceDate = plan.account.balanceAsOfDate;
+  const end = months === 30 ? parseDay(balanceDate) + 30 : parseDay(addMonths(balanceDate, Math.trunc(months) || 0));
+  return project(plan, end, changes, validPercent(percent));
+}
+
+/** The projection from the balance date through the last date (included); at least one day. */
+export function projectThrough(plan: Plan, lastDate: string, changes: readonly ScenarioChange[] | null = null, percent = 100): Projection {
+  return project(plan, windowDay(lastDate) + 1, changes, validPercent(percent));
+}
+
+/**
+ * Repeat cycle in months of a non-monthly expense (3, 12 or a custom number of at least 2),
+ * null for every other occurrence.
+ */
+export function irregularCycleMonths(plan: Plan, occurrence: Pick<Occurrence, 'kind' | 'recordId' | 'direction'>): number | null {
+  if (occurrence.direction !== 'expense' || isInternalRecordId(occurrence.recordId)) return null;
+  if (occurrence.kind === 'subscription') {
+    const subscription = plan.subscriptions.find((record) => record.id === occurrence.recordId);
+    return subscription ? cycleOfFrequency(subscription.billingFrequency) : null;
+  }
+  if (occurrence.kind === 'event') {
+    const event = plan.events.find((record) => record.id === occurrence.recordId);
+    return event ? eventCycle(event) : null;
+  }
+  return null;
+}
+
+function eventCycle(event: PlanEvent): number | null {
+  if (event.recurrenceType !== 'custom') return cycleOfFrequency(event.recurrenceType);
+  const step = seriesStep('custom', event.customRecurrenceConfiguration);
+  return step && step.months && step.step >= 2 ? step.step : null;
+}
+
+function cycleOfFrequency(type: string): number | null {
+  return type === 'quarterly' ? 3 : type === 'yearly' ? 12 : null;
+}
+
+/** Monthly value in cents of a subscription's billing on the date; 0 while paused, before its start or after its end. */
+export function subscriptionMonthlyEquivalent(subscription: Subscription, date: string): number {
+  if (subscription.status === 'paused') return 0;
+  if (subscription.contractStartDate && date < subscription.contractStartDate) return 0;
+  if (subscription.cancellationEffectiveDate && date >= subscription.cancellationEffectiveDate) return 0;
+  const factor = { weekly: 52, monthly: 12, quarterly: 4, yearly: 1 }[subscription.billingFrequency];
+  return Math.round((subscriptionPriceOnDate(subscription, date) * factor) / 12);
+}
+
+function subscriptionPriceOnDate(subscription: Subscription, date: string): number {
+  let best = -1;
+  let bestStart = '';
+  const phases = subscription.pricePhases ?? [];
+  for (let i = 0; i < phases.length; i++) {
+    const phase = phases[i];
+    if (phase.kind !== 'recurring') continue;
+    if (phase.startDate <= date && (!phase.endDate || phase.endDate >= date) && (best < 0 || phase.startDate >= bestStart)) {
+      best = i;
+      bestStart = phase.startDate;
+    }
+  }
+  return best < 0 ? subscription.amountCents : phases[best].amountCents;
+}
+
+interface ReserveItem extends IrregularReserve {
+  dueDay: number;
+  cycleDay: number;
+}
+
+/** Part of an irregular payment held back on a day: linear over its cycle, rounded up. */
+function reservedOn(item: ReserveItem, day: number): number {
+  const length = item.dueDay - item.cycleDay;
+  if (length <= 0) return item.amountCents;
+  const elapsed = Math.min(length, Math.max(0, day - item.cycleDay));
+  const product = item.amountCents * elapsed;
+  let part: number;
+  if (product <= maxSafe) {
+    part = Math.floor(product / length);
+    if (part * length < product) part += 1;
+  } else {
+    const big = BigInt(item.amountCents) * BigInt(elapsed);
+    const bigLength = BigInt(length);
+    part = Number((big + bigLength - 1n) / bigLength);
+  }
+  return Math.min(item.amountCents, part);
+}
+
+function reserveItem(occurrence: Pick<Occurrence, 'recordId' | 'title' | 'category' | 'date' | 'amountCents'>, cycle: number): ReserveItem {
+  const cycleStart = addMonths(occurrence.date, -cycle);
+  return {
+    recordId: occurrence.recordId,
+    title: occurrence.title,
+    category: occurrence.category,
+    dueDate: occurrence.date,
+    cycleStart,
+    amountCents: occurrence.amountCents,
+    reservedCents: 0,
+    dueDay: parseDay(occurrence.date),
+    cycleDay: parseDay(cycleStart),
+  };
+}
+
+/** The first non-monthly expense of each record after the end day, in occurrence order. */
+function reserveItems(plan: Plan, projection: Projection, endDate: string): ReserveItem[] {
+  const data = projectionData.get(projection);
+  const items: ReserveItem[] = [];
+  const taken = new Set<string>();
+  if (!data) {
+    for (const occurrence of projection.occurrences) {
+      if (occurrence.date <= endDate || taken.has(occurrence.recordId) || !(occurrence.amountCents > 0)) continue;
+      const cycle = irregularCycleMonths(plan, occurrence);
+      if (cycle === null) continue;
+      taken.add(occurrence.recordId);
+      items.push(reserveItem(occurrence, cycle));
+    }
+    return items;
+  }
+  // Fast path: the first item after the end day of every stream with a cycle, then the
+  // occurrence order among them.
+  const endDay = parseDay(endDate);
+  const { compact } = data;
+  const events = new Map<string, PlanEvent>();
+  for (const event of plan.events) if (!events.has(event.id)) events.set(event.id, event);
+  const subscriptions = new Map<string, Subscription>();
+  for (const subscription of plan.subscriptions) if (!subscriptions.has(subscription.id)) subscriptions.set(subscription.id, subscription);
+  const cycles = new Map<string, number | null>();
+  const candidates: Occurrence[] = [];
+  const cycleOf: number[] = [];
+  for (const stream of compact.streams) {
+    if (stream.direction !== 'expense' || isInternalRecordId(stream.recordId)) continue;
+    const cacheKey = stream.key;
+    let cycle = cycles.get(cacheKey);
+    if (cycle === undefined) {
+      cycle = null;
+      if (stream.kind === 'subscription') {
+        const subscription = subscriptions.get(stream.recordId);
+        if (subscription) cycle = cycleOfFrequency(subscription.billingFrequency);
+      } else if (stream.kind === 'event') {
+        const event = events.get(stream.recordId);
+        if (event) cycle = eventCycle(event);
+      }
+      cycles.set(cacheKey, cycle);
+    }
+    if (cycle === null) continue;
+    let lo = stream.start;
+    let hi = stream.end;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (compact.days[mid] <= endDay) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo >= stream.end) continue;
+    const date = fromDayNumber(compact.days[lo]);
+    candidates.push({
+      id: stream.key + date + stream.suffix,
+      recordId: stream.recordId,
+      kind: stream.kind,
+      date,
+      title: stream.title,
+      category: stream.category,
+      direction: stream.direction,
+      amountCents: compact.amounts[lo],
+      estimated: stream.estimated,
+      fee: stream.fee,
+      scenario: false,
+    });
+    cycleOf.push(cycle);
+  }
+  const order = candidates.map((_, index) => index).sort((a, b) => compareOccurrences(candidates[a], candidates[b]));
+  for (const index of order) {
+    const occurrence = candidates[index];
+    if (taken.has(occurrence.recordId)) continue;
+    taken.add(occurrence.recordId);
+    items.push(reserveItem(occurrence, cycleOf[index]));
+  }
+  return items;
+}
+
+function nextIncomeDate(projection: Projection, start: string): string | null {
+  const data = projectionData.get(projection);
+  if (data) {
+    const flags = data.confirmedIncome;
+    for (let i = Math.max(0, parseDay(start) - data.firstDay); i < flags.length; i++) {
+      if (flags[i]) return fromDayNumber(data.firstDay + i);
+    }
+    return null;
+  }
+  for (const occurrence of projection.occurrences) {
+    if (occurrence.date >= start && occurrence.direction === 'income' && !occurrence.estimated && !isInternalRecordId(occurrence.recordId)) {
+      return occurrence.date;
+    }
+  }
+  return null;
+}
+
+/**
+ * The safe-to-spend amount: the lowest free balance from the start day up to the first
+ * confirmed, non-internal income, after the scheduled payments, goal earmarks and the irregular
+ * reserve, minus the buffer. Null when no such income comes within twelve months. An existing
+ * projection that covers the twelve months from the balance date is reused.
+ */
+export function safeToSpend(plan: Plan, projection?: Projection | null, from?: string | null): SafeToSpend {
+  const view = primaryAccountView(plan);
+  const balanceDate = view.account.balanceAsOfDate;
+  const startDate = from && windowDay(from) > parseDay(balanceDate) ? from : balanceDate;
+  const windowEnd = addDays(addMonths(startDate, 12), -1);
+  let p = projection;
+  if (!(p && p.days.length > 0 && p.days[0].date <= balanceDate && p.days[p.days.length - 1].date >= windowEnd)) {
+    p = projectThrough(view, windowEnd);
+  }
+  const days = p.days;
+  const firstDay = days.length ? parseDay(days[0].date) : Number.NaN;
+  const startDay = parseDay(startDate);
+  let startIndex = startDay - firstDay;
+  if (!(startIndex >= 0 && startIndex < days.length && days[startIndex].date === startDate)) {
+    startIndex = days.findIndex((day) => day.date === startDate);
+  }
+  let opening = view.account.openingBalanceCents;
+  if (startDate !== balanceDate) {
+    if (startIndex >= 0) opening = days[startIndex].openingCents;
+    else if (days.length) opening = days[days.length - 1].closingCents;
+  }
+
+  const incomeDate = nextIncomeDate(p, startDate);
+  const endDate = incomeDate ?? (days.length ? days[days.length - 1].date : startDate);
+
+  const heldBack = view.goals.filter(
+    (goal) => (goalSavedOnAccount(goal) && goal.alreadySavedCents > 0) || (!goal.transferEnabled && goal.monthlyContributionCents > 0),
+  );
+  const schedule = new EarmarkSchedule(heldBack, balanceDate);
+  const items = view.reserveIrregularCosts === true ? reserveItems(view, p, endDate) : [];
+
+  let scheduled = 0;
+  let estimated = 0;
+  let transfers = 0;
+  let goalSaved = 0;
+  let goalInstallments = 0;
+  let lowest = opening;
+  let lowestDate = startDate;
+  let lowestDay = startDay;
+  if (startIndex >= 0) {
+    for (let i = startIndex; i < days.length && days[i].date <= endDate; i++) {
+      const day = days[i];
+      const dayNumber = parseDay(day.date);
+      scheduled += day.expenseCents - day.estimatedCents;
+      estimated += day.estimatedCents;
+      transfers += day.transferCents;
+      goalSaved = schedule.savedCents;
+      goalInstallments = schedule.installmentsAt(dayNumber);
+      let reserved = 0;
+      for (const item of items) reserved += reservedOn(item, dayNumber);
+      const free = opening - scheduled - estimated - transfers - (goalSaved + goalInstallments) - reserved;
+      if (free < lowest) {
+        lowest = free;
+        lowestDate = day.date;
+        lowestDay = dayNumber;
+      }
+    }
+  }
+
+  const irregularReserves: IrregularReserve[] = [];
+  let irregularReservedCents = 0;
+  for (const item of items) {
+    const reservedCents = reservedOn(item, lowestDay);
+    irregularReservedCents += reservedCents;
+    if (reservedCents > 0) {
+      irregularReserves.push({
+        recordId: item.recordId,
+        title: item.title,
+        category: item.category,
+        dueDate: item.dueDate,
+        cycleStart: item.cycleStart,
+        amountCents: item.amountCents,
+        reservedCents,
+      });
+    }
+  }
+  const bufferCents = view.bufferCents;
+  return {
+    amountCents: incomeDate ? Math.max(0, lowest - bufferCents) : null,
+    startDate,
+    endDate,
+    lowestCents: lowest,
+    lowestDate,
+    openingCents: opening,
+    bufferCents,
+    nextIncomeDate: incomeDate,
+    scheduledCents: scheduled,
+    estimatedCents: estimated,
+    transferCents: transfers,
+    earmarkedCents: goalSaved + goalInstallments,
+    goalSavedCents: goalSaved,
+    goalInstallmentCents: goalInstallments,
+    irregularReserves,
+    irregularReservedCents,
+    assumedSavedLocation: heldBack.some(
+      (goal) => goal.savedLocation === null && goal.alreadySavedCents > 0 && goalSavedOnAccount(goal),
+    ),
+  };
+}

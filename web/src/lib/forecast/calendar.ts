@@ -1,0 +1,69 @@
+// Integer calendar helpers for the forecast's inner loops: dates travel as day numbers
+// (days since 1970-01-01) and are turned back into text only when an occurrence is built.
+import { civilToDayNumber, daysInMonth, fromDayNumber } from '@/lib/dates';
+
+function digit(text: string, index: number): number {
+  const code = text.charCodeAt(index) - 48;
+  return code >= 0 && code <= 9 ? code : Number.NaN;
+}
+
+/** Day number of a "YYYY-MM-DD" text naming a real calendar day; NaN for anything else. */
+export function parseDay(text: string): number {
+  if (typeof text !== 'string' || text.length !== 10 || text.charCodeAt(4) !== 45 || text.charCodeAt(7) !== 45) {
+    return Number.NaN;
+  }
+  const year = digit(text, 0) * 1000 + digit(text, 1) * 100 + digit(text, 2) * 10 + digit(text, 3);
+  const month = digit(text, 5) * 10 + digit(text, 6);
+  const day = digit(text, 8) * 10 + digit(text, 9);
+  if (!(month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month))) return Number.NaN;
+  return civilToDayNumber(year, month, day);
+}
+
+/** Year, month (1-12) and day of a valid date text, read without validation. */
+export function civilParts(text: string): [number, number, number] {
+  return [Number(text.slice(0, 4)), Number(text.slice(5, 7)), Number(text.slice(8, 10))];
+}
+
+/** Day number of the same day n months after year/month/day, clamped to the target month's end. */
+export function addMonthsToCivil(year: number, month: number, day: number, n: number): number {
+  const index = year * 12 + (month - 1) + n;
+  const y = Math.floor(index / 12);
+  const m = index - y * 12 + 1;
+  const dim = daysInMonth(y, m);
+  return civilToDayNumber(y, m, day < dim ? day : dim);
+}
+
+/** Whole calendar months from one date's month to another's (days ignored). */
+export function monthsBetweenTexts(from: string, to: string): number {
+  return (Number(to.slice(0, 4)) - Number(from.slice(0, 4))) * 12 + (Number(to.slice(5, 7)) - Number(from.slice(5, 7)));
+}
+
+/**
+ * Whole months from a to b: the largest m ≥ 0 with addMonths(a, m) on or before b
+ * (2024-01-31 → 2024-02-28 is 0, → 2024-02-29 is 1).
+ */
+export function wholeMonthsBetween(from: string, to: string): number {
+  let months = Math.max(0, monthsBetweenTexts(from, to));
+  if (months > 0) {
+    const [y, m, d] = civilParts(from);
+    if (addMonthsToCivil(y, m, d, months) > parseDay(to)) months -= 1;
+  }
+  return months;
+}
+
+/** Date texts of a run of consecutive day numbers, made on first use. */
+export class DateTexts {
+  private readonly texts: string[] = [];
+  constructor(private readonly firstDay: number) {}
+
+  text(day: number): string {
+    const index = day - this.firstDay;
+    if (index < 0) return fromDayNumber(day);
+    let text = this.texts[index];
+    if (text === undefined) {
+      text = fromDayNumber(day);
+      this.texts[index] = text;
+    }
+    return text;
+  }
+}

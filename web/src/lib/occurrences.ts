@@ -1,0 +1,135 @@
+// The occurrence engine: the dated payments of a plan inside a window of days, with what-if
+// changes, overdue items before the balance date and pending bank bookings. Pure functions of
+// the plan and the window; the clock is never read (callers pass dates such as `todayBerlin`).
+import { fromDayNumber } from '@/lib/dates';
+import { tr } from '@/lib/i18n';
+import type { CustomRecurrence, Plan, ScenarioChange, Subscription } from '@/lib/plan';
+import { parseDay } from './forecast/calendar';
+import { billingCycleStartOf, type Occurrence } from './forecast/engine';
+import { viewOccurrences, windowDay } from './forecast/lists';
+import { DayList, seriesDays, type RecurrenceType } from './forecast/series';
+import { primaryAccountView, settledOccurrenceIds } from './forecast/views';
+
+export type { Occurrence, OccurrenceDirection, OccurrenceKind } from './forecast/engine';
+export {
+  accountBuffer,
+  accountView,
+  applyScenario,
+  isInternalRecordId,
+  isTransferRecordId,
+  loanIdPrefix,
+  primaryAccountView,
+  settledOccurrenceIds,
+  transferIdPrefix,
+} from './forecast/views';
+
+/** Longest window: its last day at most this many days after its first (3,661 days in all). */
+export const maxWindowDays = 3660;
+/** Overdue items are collected in chunks of this many days. */
+export const openItemsChunkDays = 1826;
+/** Default look-back for overdue items after a bank balance. */
+export const openItemsWindowDays = 31;
+
+/** The dates of a series inside [from, to], ascending. */
+export function occurrenceDates(
+  start: string,
+  type: RecurrenceType,
+  from: string,
+  to: string,
+  custom: CustomRecurrence | null = null,
+): string[] {
+  const list = new DayList();
+  seriesDays(start, type, custom, windowDay(from), windowDay(to), list);
+  const dates = new Array<string>(list.length);
+  for (let i = 0; i < list.length; i++) dates[i] = fromDayNumber(list.days[i]);
+  return dates;
+}
+
+/** Price in cents of a billing of the subscription on the date. */
+export function subscriptionPriceOn(subscription: Subscription, date: string): number {
+  let best = -1;
+  let bestStart = '';
+  const phases = subscription.pricePhases ?? [];
+  for (let i = 0; i < phases.length; i++) {
+    const phase = phases[i];
+    if (phase.kind !== 'recurring') continue;
+    if (phase.startDate <= date && (!phase.endDate || phase.endDate >= date) && (best < 0 || phase.startDate >= bestStart)) {
+      best = i;
+      bestStart = phase.startDate;
+    }
+  }
+  return best < 0 ? subscription.amountCents : phases[best].amountCents;
+}
+
+/** The date a subscription's billing series is counted from. */
+export function billingCycleStart(subscription: Subscription): string {
+  return billingCycleStartOf(subscription);
+}
+
+function windowTooLong(): Error {
+  return new Error(tr('Bitte einen Zeitraum von höchstens zehn Jahren wählen.', 'Please choose a period of at most ten years.'));
+}
+
+/**
+ * The occurrences of the plan's primary account in [from, to] (both included), sorted by date
+ * and id. Estimated expenses are scaled by `percent`; with `changes` the what-if result is
+ * returned and occurrences that only it has (or that differ there) are marked `scenario`.
+ */
+export function occurrencesBetween(
+  plan: Plan,
+  from: string,
+  to: string,
+  changes: readonly ScenarioChange[] | null = null,
+  percent = 100,
+): Occurrence[] {
+  const view = primaryAccountView(plan);
+  const fromDay = windowDay(from);
+  const toDay = windowDay(to);
+  if (toDay - fromDay > maxWindowDays) throw windowTooLong();
+  return viewOccurrences(view, fromDay, toDay, changes, percent, null);
+}
+
+/**
+ * Overdue unpaid items (collected from the account's `openItemsFrom` up to the day before its
+ * balance date) followed by pending bank bookings; all are dated on the balance date.
+ */
+export function openItemOccurrences(plan: Plan, changes: readonly ScenarioChange[] | null = null, percent = 100): Occurrence[] {
+  const view = primaryAccountView(plan);
+  const account = view.account;
+  const balanceDate = account.balanceAsOfDate;
+  const balanceDay = parseDay(balanceDate);
+  const result: Occurrence[] = [];
+  const from = account.openItemsFrom;
+  if (from && from < balanceDate) {
+    const settled = settledOccurrenceIds(view, account.id);
+    for (let chunk = parseDay(from); chunk < balanceDay; chunk += openItemsChunkDays) {
+      const end = Math.min(chunk + openItemsChunkDays - 1, balanceDay - 1);
+      for (const occurrence of viewOccurrences(view, chunk, end, changes, percent, null)) {
+        if (occurrence.direction === 'income' || settled.has(occurrence.id)) continue;
+        result.push({ ...occurrence, date: balanceDate, overdue: true, dueDate: occurrence.date });
+      }
+    }
+  }
+  if (account.balanceIncludesPending !== true) {
+    const currency = account.currency ?? 'EUR';
+    for (const booking of view.transactions ?? []) {
+      if (booking.status !== 'pending' || booking.accountId !== account.id || !(booking.amountCents < 0)) continue;
+      if ((booking.currency ?? 'EUR') !== currency) continue;
+      result.push({
+        id: 'bank:pending:' + booking.id,
+        recordId: 'bank-pending-' + booking.id,
+        kind: 'event',
+        date: balanceDate,
+        title: booking.counterparty || tr('Vorgemerkte Buchung', 'Pending booking'),
+        category: 'Vorgemerkt',
+        direction: 'expense',
+        amountCents: -booking.amountCents,
+        estimated: false,
+        fee: false,
+        scenario: false,
+        pending: true,
+      });
+    }
+  }
+  return result;
+}
