@@ -1,0 +1,16 @@
+export { decodeStatementBytes, splitStatementCsv, splitStatementLine, type StatementEncoding } from './csv';
+export {
+  parseAmountText, parseDateText, compactIban, maxStatementAmountCents, hasExplicitSign, stripEuroMarks, findIbanLike,
+} from './text';
+export { currencyInText, detectAmountCurrency, namesOtherUnit, isAcceptableCurrencyCode } from './currency';
+export { statementProfiles, normalizeHeaderCell, supportedFormatNames } from './profiles';
+export { guessColumnMapping } from './mapping';
+export { parseBalanceLine, reconstructClosingBalances, isBalanceLabel, type BalanceLineResult, type BalancedRow } from './balances';
+export { scopedTransactionId, fingerprintKey, fingerprintId, referenceId } from './ids';
+export { parseStatement } from './parse';
+export { hash64, fnv1a32Hex } from '@/lib/hash';
+export {
+  emptyMapping,
+  type BalanceLine, type ColumnMapping, type ParsedStatement, type ParseStatementOptions, type RowError, type RowErrorCode,
+  type StatementProfile, type StatementRow,
+} from './types';

@@ -1,0 +1,167 @@
+// Column mapping for statement headers without a known profile, by the words in the header.
+import { detectAmountCurrency, isForeignAmountHeader, mentionsEuro, namesOtherUnit } from './currency';
+import { emptyMapping, type ColumnMapping } from './types';
+
+const notLetter = '(?![a-zäöü])';
+
+const exactDateWords = ['buchungstag', 'buchungtag', 'buchungsdatum', 'buchung', 'booking date', 'posting date'];
+const secondDateWords = ['transaction date', 'transaktionsdatum', 'kaufdatum', 'belegdatum'];
+const plainDate = new RegExp(`^(?:datum|date)${notLetter}`);
+const anyDateHeading = new RegExp(
+  `^(?:${[...exactDateWords, ...secondDateWords, 'datum', 'date', 'valuta', 'wertstellung'].join('|')})${notLetter}`,
+);
+
+const markerHeadingSource =
+  'soll\\s*[/-]\\s*haben(?:\\s*-?\\s*kennzeichen)?|s\\s*/\\s*h|h\\s*/\\s*s|kennzeichen|debit\\s*/\\s*credit|' +
+  'credit\\s*/\\s*debit|cr\\s*/\\s*dr|dr\\s*/\\s*cr|d\\s*/\\s*c|c\\s*/\\s*d';
+const markerHeading = new RegExp(`^(?:${markerHeadingSource})$`);
+const balanceWithMarker = new RegExp(`^(?:saldo|kontostand|balance)\\s*[-(]?\\s*(?:${markerHeadingSource})\\s*\\)?$`);
+
+const amountPrefix = '(?:(?:betrag|umsatz|amount)\\s*[-/(]?\\s*)?';
+const afterSplitWord = '(?=$|[ )/\\-_\\[(])';
+const debitHeading = new RegExp(`^${amountPrefix}(?:(?:soll|ausgang|debit)${afterSplitWord}|lastschrift(?=$|\\s*\\())`);
+const creditHeading = new RegExp(`^${amountPrefix}(?:(?:haben|eingang|gutschrift|credit)${afterSplitWord})`);
+const excludedWords = /saldo|kontostand|balance|bestand|zins|karte|card|limit/;
+const amountHeading = /^(?:betrag|umsatz(?![a-zäöüß])|amount)/;
+const balanceHeading = /^(?:saldo|kontostand|balance)(?:\s*(?:eur|€|\(eur\)|\(€\)|in eur|in €))?$/;
+
+const currencyHeading = new RegExp(
+  '^(?:(?:betrags?|umsatz|konto|buchungs?|transaktions?|saldo|abrechnungs?|amount|booking|transaction|account|balance)' +
+    '(?:\\s+|_|-)?)?(?:währung|waehrung|currency|whrg\\.?|ccy)(?:(?:\\s+|_|-)?(?:betrag|umsatz|konto|saldo))?$',
+);
+
+const statusHeadings = new Set(['status', 'info', 'buchungsstatus', 'umsatzstatus']);
+const referenceHeadings = new Set([
+  'transaktions-id', 'transaktionsid', 'transaction id', 'transactionid', 'buchungs-referenz', 'buchungsreferenz',
+  'buchungs-id', 'buchungsid', 'umsatz-id', 'umsatzid', 'bank reference', 'bankreference', 'reference id', 'referenceid',
+]);
+const counterpartyIbanHeadings = new Set([
+  'kontonummer/iban', 'iban/kontonummer', 'iban', 'kontonummer', 'gegenkonto', 'counterparty iban',
+  'iban zahlungsbeteiligter', 'partner iban', 'partneriban',
+]);
+const blzHeadings = new Set(['blz', 'bankleitzahl', 'bic/blz', 'blz/bic', 'bank code', 'bankcode']);
+const ownIbanHeadings = new Set(['auftragskonto', 'iban auftragskonto', 'iban kontoinhaber', 'eigenes konto', 'own account']);
+const counterpartyWords =
+  /begünstigter|beguenstigter|zahlungspflichtiger|empfänger|empfaenger|auftraggeber|payee|counterparty|gegenkonto.*name|zahlungsbeteiligter|partner name|partnername/;
+
+/** Lower-cased, trimmed, blanks around "/" removed (for the exact heading lists). */
+function headingKey(cell: string): string {
+  return cell.trim().toLowerCase().replace(/\s*\/\s*/g, '/');
+}
+
+export function isDateHeading(cell: string): boolean {
+  return anyDateHeading.test(cell.trim().toLowerCase());
+}
+
+export function isCurrencyHeading(cell: string): boolean {
+  return currencyHeading.test(cell.trim().toLowerCase());
+}
+
+export function isMarkerHeading(cell: string): boolean {
+  return markerHeading.test(cell.trim().toLowerCase());
+}
+
+/** An amount heading: begins with "betrag", "umsatz" (as a word) or "amount"; no balance or card words. */
+export function isAmountHeading(cell: string): boolean {
+  const lower = cell.trim().toLowerCase();
+  return amountHeading.test(lower) && !excludedWords.test(lower) && !currencyHeading.test(lower);
+}
+
+export function isDebitHeading(cell: string): boolean {
+  const lower = cell.trim().toLowerCase();
+  return !markerHeading.test(lower) && debitHeading.test(lower) && !excludedWords.test(lower);
+}
+
+export function isCreditHeading(cell: string): boolean {
+  const lower = cell.trim().toLowerCase();
+  return !markerHeading.test(lower) && creditHeading.test(lower) && !excludedWords.test(lower);
+}
+
+export function isBalanceHeading(cell: string): boolean {
+  return balanceHeading.test(cell.trim().toLowerCase());
+}
+
+function isForeignOrOtherUnit(cell: string): boolean {
+  return isForeignAmountHeader(cell) || namesOtherUnit(cell);
+}
+
+/** Maps the columns of any statement header by its words. */
+export function guessColumnMapping(header: readonly string[]): ColumnMapping {
+  const cells = header.map((cell) => cell.trim().toLowerCase());
+  const keys = header.map(headingKey);
+  const mapping = emptyMapping();
+  const firstIndex = (test: (cell: string, i: number) => boolean): number | null => {
+    for (let i = 0; i < cells.length; i++) if (test(cells[i], i)) return i;
+    return null;
+  };
+
+  mapping.date =
+    firstIndex((c) => exactDateWords.includes(c)) ??
+    firstIndex((c) => secondDateWords.includes(c)) ??
+    firstIndex((c) => plainDate.test(c)) ??
+    firstIndex((c) => anyDateHeading.test(c)) ??
+    (cells.length > 0 ? 0 : null);
+
+  const marker = firstIndex((c) => markerHeading.test(c));
+  let debit = firstIndex((c, i) => i !== marker && debitHeading.test(c) && !excludedWords.test(c));
+  let credit = firstIndex((c, i) => i !== marker && creditHeading.test(c) && !excludedWords.test(c));
+
+  const amountCandidates: number[] = [];
+  cells.forEach((c, i) => {
+    if (i === marker || i === debit || i === credit) return;
+    if (amountHeading.test(c) && !excludedWords.test(c) && !currencyHeading.test(c)) amountCandidates.push(i);
+  });
+  const amount =
+    amountCandidates.find((i) => mentionsEuro(header[i]) && detectAmountCurrency(header[i]) === null && !isForeignOrOtherUnit(header[i])) ??
+    amountCandidates.find((i) => !isForeignOrOtherUnit(header[i])) ??
+    amountCandidates[0] ??
+    null;
+  mapping.amount = amount;
+
+  const balance = firstIndex((c) => balanceHeading.test(c));
+  mapping.balance = balance;
+
+  if (marker !== null) {
+    const afterAmount = amount !== null && marker === amount + 1;
+    const belongsToBalance = balance !== null && marker === balance + 1 && !afterAmount;
+    const unclear = amount !== null && balance !== null && !belongsToBalance && !afterAmount;
+    mapping.signUnclear = unclear;
+    if (amount !== null && !belongsToBalance && !unclear) mapping.sign = marker;
+    const explicitBalanceSign = firstIndex((c) => balanceWithMarker.test(c));
+    if (explicitBalanceSign !== null) mapping.balanceSign = explicitBalanceSign;
+    else if (belongsToBalance || (amount === null && balance !== null)) mapping.balanceSign = marker;
+  } else {
+    mapping.balanceSign = firstIndex((c) => balanceWithMarker.test(c));
+  }
+
+  if (!(debit !== null && credit !== null) && amount !== null) {
+    debit = null;
+    credit = null;
+  }
+  mapping.debit = debit;
+  mapping.credit = credit;
+
+  const purpose =
+    firstIndex((c) => c.includes('verwendungszweck') || c.startsWith('purpose') || c.includes('payment reference') || c.includes('paymentreference')) ??
+    firstIndex((c) =>
+      c.includes('verwendungszweck') || c.includes('buchungstext') || c.includes('beschreibung') || c.includes('description') ||
+      c.includes('purpose') || c.includes('payment reference') || c === 'reference');
+  mapping.purpose = purpose;
+
+  const payee = firstIndex((c) => c.startsWith('zahlungsempfänger') || c.startsWith('zahlungsempfaenger'));
+  const payer = firstIndex((c, i) => i !== payee && c.startsWith('zahlungspflichtige'));
+  if (payee !== null && payer !== null) {
+    mapping.counterparty = payee;
+    mapping.payer = payer;
+  } else {
+    mapping.counterparty = firstIndex((c, i) => i !== purpose && (counterpartyWords.test(c) || c.startsWith('name')));
+  }
+
+  mapping.status = firstIndex((c) => statusHeadings.has(c));
+  mapping.reference = firstIndex((_c, i) => referenceHeadings.has(keys[i]));
+  mapping.counterpartyIban = firstIndex((_c, i) => counterpartyIbanHeadings.has(keys[i]));
+  mapping.counterpartyBlz = firstIndex((_c, i) => blzHeadings.has(keys[i]));
+  mapping.ownIban = firstIndex((c) => ownIbanHeadings.has(c));
+  mapping.currency = firstIndex((c) => currencyHeading.test(c));
+  return mapping;
+}

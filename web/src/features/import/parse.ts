@@ -1,0 +1,502 @@
+// Statement parsing: header recognition, column mapping, currency guards, balance lines and
+// one `StatementRow` or `RowError` per booking line.
+import { cutText, compactIban, findIbanLike, hasExplicitSign, maxStatementAmountCents, parseAmountText, parseDateText, stripEuroMarks } from './text';
+import { splitStatementCsv } from './csv';
+import {
+  currencyInText, detectAmountCurrency, isAcceptableCurrencyCode, isForeignAmountHeader, namesOtherUnit,
+} from './currency';
+import { guessColumnMapping, isAmountHeading, isCreditHeading, isCurrencyHeading, isDateHeading, isDebitHeading } from './mapping';
+import { isBalanceLabel, isBareBalanceLabel, markerKind, parseBalanceLine, type BalanceLineResult } from './balances';
+import { matchProfile, normalizeHeaderCell, profileCurrencyColumns, profileMapping } from './profiles';
+import { fingerprintId, fingerprintKey, referenceId } from './ids';
+import { statementMessages as msg } from './messages';
+import { normalizeMerchantText } from '@/features/merchants';
+import type {
+  BalanceLine, ColumnMapping, ParsedStatement, ParseStatementOptions, RowError, RowErrorCode, StatementProfile, StatementRow,
+} from './types';
+
+const maxCounterparty = 200;
+const maxPurpose = 500;
+const maxReference = 120;
+const maxIban = 40;
+const maxBlz = 20;
+
+const letters = 'a-zäöüß';
+const pendingWords = new RegExp(
+  `(?<![${letters}])(?:vorgemerkt[${letters}]*|pending|vormerkung[${letters}]*|ausstehend[${letters}]*|reserviert[${letters}]*|` +
+    `reserved|unbooked|ungebucht[${letters}]*|nicht gebucht|nicht verbucht|not booked|not posted|authori[sz]ed|` +
+    `pre-?authori[sz]ed|autorisiert[${letters}]*|on hold|in bearbeitung)(?![${letters}])`,
+  'i',
+);
+const cancelWords = new RegExp(
+  `(?<![${letters}])(?:storniert[${letters}]*|abgelehnt[${letters}]*|cancelled|canceled|declined|rejected)(?![${letters}])`,
+  'i',
+);
+const accountCurrencyWords = /kontowährung|kontowaehrung|währung|waehrung|currency|whrg/i;
+const accountCurrencyCode = /(?:kontowährung|kontowaehrung|währung|waehrung|currency|whrg)\s*[:;]?\s*([A-Za-z]{3})(?![A-Za-zÀ-ÿ])/gi;
+const preambleCodes = new Set([
+  'USD', 'GBP', 'CHF', 'JPY', 'PLN', 'CZK', 'SEK', 'NOK', 'DKK', 'HUF', 'TRY', 'CNY', 'CAD', 'AUD', 'RON', 'BGN', 'HRK', 'RSD', 'ISK',
+]);
+const ownIbanLabel = /^(?:(?:eigene|own)\s+)?iban(?:\s+(?:des kontoinhabers|kontoinhaber|auftragskonto)|\s*\/\s*kontonummer)?$/i;
+const accountWord = new RegExp(
+  '^(?:(?:eigene\\s+)?kontonummer(?:\\s*/\\s*iban)?|konto\\s+nr\\.?|konto\\s+iban|konto|auftragskonto|eigenes\\s+konto|' +
+    `own\\s+account|girokonto|sparkonto|tagesgeldkonto|tagesgeld|extra-konto|account\\s+iban|account)(?![${letters}])`,
+  'i',
+);
+const counterpartyMention =
+  /filter|such|empfänger|zahlungsempf|zahlungsbeteiligt|zahler|zahlungspflichtig|auftraggeber|gegenkonto|gegenpartei|kontrahent|begünstigt|partner|recipient|beneficiary|counterparty|absender|payer|sender|debtor|creditor/i;
+const nameInPurpose = /^(?:auftraggeber|empfänger|empfaenger|zahlungspflichtiger|begünstigter|beguenstigter):/i;
+const ktoIbanMarker = /KTO\/IBAN:/i;
+const buchungstextMarker = /BUCHUNGSTEXT:/i;
+const droppedReference = /^(?:notprovided|not provided|nonref|none|n\/a|-+|0+)$/i;
+const currencySymbolAny = /[€$£¥₹₽₺₩₣]/;
+const threeLetterCode = /^[A-Za-z]{3}$/;
+
+function fail(message: string): never {
+  throw new Error(message);
+}
+
+function checkAmountHeader(header: string): void {
+  const code = detectAmountCurrency(header);
+  if (code !== null) fail(msg.amountsCurrency(code));
+  if (namesOtherUnit(header)) fail(msg.amountsUnit());
+}
+
+/** The first non-euro currency a line above the header names, or null. */
+function preambleCurrency(cells: readonly string[]): string | null {
+  const currencyLine = cells.some((cell) => accountCurrencyWords.test(cell));
+  for (const raw of cells) {
+    const cell = raw.trim();
+    accountCurrencyCode.lastIndex = 0;
+    for (let m = accountCurrencyCode.exec(cell); m; m = accountCurrencyCode.exec(cell)) {
+      if (m[1].toUpperCase() !== 'EUR' && isAcceptableCurrencyCode(m[1])) return m[1].toUpperCase();
+    }
+    if (currencyLine && /^[A-Z]{3}$/.test(cell) && cell !== 'EUR') return cell;
+    if (preambleCodes.has(cell)) return cell;
+    const inText = currencyInText(cell);
+    if (inText !== null) return inText;
+  }
+  return null;
+}
+
+/** The own IBAN a line above the header names, or null. */
+function preambleOwnIban(cells: readonly string[]): string | null {
+  const first = cells[0] ?? '';
+  const ibanInFirst = findIbanLike(first);
+  const label = (ibanInFirst ? first.replace(ibanInFirst, '') : first).replace(/[:;\s]+$/, '').trim();
+  if (!ownIbanLabel.test(label) && !accountWord.test(first.trim())) return null;
+  if (cells.some((cell) => counterpartyMention.test(cell))) return null;
+  for (const cell of cells) {
+    const iban = findIbanLike(cell);
+    if (iban) return compactIban(iban);
+  }
+  return null;
+}
+
+function isBalanceRowCell(cell: string): boolean {
+  const value = cell.trim();
+  if (value === '') return true;
+  if (isBalanceLabel(value) || parseDateText(value) !== null || parseAmountText(value) !== null) return true;
+  if (threeLetterCode.test(value) && (value.toUpperCase() === 'EUR' || isAcceptableCurrencyCode(value))) return true;
+  if (markerKind(value) !== null) return true;
+  return currencySymbolAny.test(value);
+}
+
+/** Step 8: a balance line below the header, or null for an ordinary row. */
+function balanceRowBelowHeader(cells: string[], headerLength: number, line: number, signedMode: boolean): BalanceLineResult | null {
+  if (cells.length < headerLength || isBareBalanceLabel(cells[0] ?? '')) {
+    const result = parseBalanceLine(cells, line, signedMode);
+    return result.kind === 'none' ? null : result;
+  }
+  const labelAt = cells.findIndex((cell, i) => i > 0 && isBalanceLabel(cell));
+  if (labelAt < 0 || !cells.every(isBalanceRowCell)) return null;
+  const moved = [cells[labelAt], ...cells.slice(0, labelAt), ...cells.slice(labelAt + 1)];
+  const result = parseBalanceLine(moved, line, signedMode);
+  return result.kind === 'none' ? null : result;
+}
+
+function nonZeroOrUnreadable(text: string): boolean {
+  if (text === '') return false;
+  const value = parseAmountText(text);
+  return value === null || value !== 0;
+}
+
+function writtenNegative(text: string): boolean {
+  const value = stripEuroMarks(text);
+  return /^[-−]/.test(value) || /[-−]$/.test(value);
+}
+
+function writtenPlus(text: string): boolean {
+  return stripEuroMarks(text).startsWith('+');
+}
+
+interface RowDraft {
+  row: StatementRow;
+  fingerprint: string;
+  sameBookingKey: string;
+}
+
+/**
+ * Reads the CSV export of a German euro account. Fails with a message for files it cannot
+ * read safely (empty, unclosed quote, unknown format, other currency or unit); problems of
+ * single rows are returned as `errors` and never stop the others.
+ */
+export function parseStatement(
+  input: string,
+  givenMapping?: ColumnMapping | null,
+  options: ParseStatementOptions = {},
+): ParsedStatement {
+  const text = input.charCodeAt(0) === 0xfeff ? input.slice(1) : input;
+  if (text.trim() === '') fail(msg.empty());
+  const allowUnknown = options.allowUnknownFormat === true;
+  const { delimiter, rows: records } = splitStatementCsv(text);
+
+  let headerIndex = -1;
+  let profile: StatementProfile | null = null;
+  for (let i = 0; i < records.length; i++) {
+    const found = matchProfile(records[i].map(normalizeHeaderCell));
+    if (found) {
+      headerIndex = i;
+      profile = found;
+      break;
+    }
+  }
+  if (headerIndex < 0) {
+    if (!allowUnknown) fail(msg.unsupported());
+    headerIndex = records.findIndex(
+      (cells) => cells.some(isDateHeading) && cells.some((cell) => isAmountHeading(cell) || isDebitHeading(cell)),
+    );
+    if (headerIndex < 0) fail(msg.noHeader());
+  }
+  const header = records[headerIndex];
+
+  let mapping: ColumnMapping;
+  let currencyColumns: number[];
+  let format: { id: string; name: string } | null = null;
+  const currencyHeadings = header.flatMap((cell, i) => (isCurrencyHeading(cell) ? [i] : []));
+  const profiled = profile && !givenMapping ? profileMapping(profile, header.map(normalizeHeaderCell)) : null;
+  if (profile && !givenMapping && profiled) {
+    mapping = profiled;
+    currencyColumns = profileCurrencyColumns(profile, header.map(normalizeHeaderCell));
+    if (profile.id !== 'n26') for (const i of currencyHeadings) if (!currencyColumns.includes(i)) currencyColumns.push(i);
+    mapping.currency = currencyColumns[0] ?? null;
+    format = { id: profile.id, name: profile.name };
+  } else if (profile && !givenMapping && !allowUnknown) {
+    for (const cell of header) {
+      if (isAmountHeading(cell) || isDebitHeading(cell) || isCreditHeading(cell)) checkAmountHeader(cell);
+    }
+    fail(msg.unsupported());
+  } else {
+    mapping = givenMapping ? { ...givenMapping } : guessColumnMapping(header);
+    currencyColumns = mapping.currency !== null ? [mapping.currency] : [];
+    for (const i of currencyHeadings) if (!currencyColumns.includes(i)) currencyColumns.push(i);
+    mapping.currency = currencyColumns[0] ?? null;
+    if (profile && givenMapping) format = { id: profile.id, name: profile.name };
+  }
+
+  for (const column of [mapping.amount, mapping.debit, mapping.credit]) {
+    if (column === null || header[column] === undefined) continue;
+    checkAmountHeader(header[column]);
+    if (isForeignAmountHeader(header[column])) fail(msg.amountsForeign());
+  }
+  const balancesIgnored =
+    mapping.signUnclear || (mapping.balance !== null && detectAmountCurrency(header[mapping.balance] ?? '') !== null);
+  const signedMode = mapping.sign !== null || mapping.balanceSign !== null || mapping.signUnclear;
+
+  // Lines above the header: account currency, printed balances, own IBAN.
+  const balances: BalanceLine[] = [];
+  let balancesUnsigned = 0;
+  const headerIbans = new Set<string>();
+  const readOwnIban = !profile || profile.preambleOwnIban;
+  for (let i = 0; i < headerIndex; i++) {
+    const code = preambleCurrency(records[i]);
+    if (code !== null) fail(msg.accountCurrency(code));
+  }
+  for (let i = 0; i < headerIndex; i++) {
+    const cells = records[i];
+    const result = parseBalanceLine(cells, i + 1, signedMode);
+    if (result.kind === 'line') balances.push(result.balance);
+    else if (result.kind === 'unusable') balancesUnsigned++;
+    if (readOwnIban) {
+      const iban = preambleOwnIban(cells);
+      if (iban) headerIbans.add(iban);
+    }
+  }
+  const headerIban = headerIbans.size === 1 ? [...headerIbans][0] : '';
+
+  // Classify the rows below the header, then fix the allowed width.
+  const dataRows: number[] = [];
+  const balanceRows = new Map<number, BalanceLineResult>();
+  for (let i = headerIndex + 1; i < records.length; i++) {
+    const cells = records[i];
+    if (cells.every((cell) => cell === '')) continue;
+    const balance = balanceRowBelowHeader(cells, header.length, i + 1, signedMode);
+    if (balance) balanceRows.set(i, balance);
+    else dataRows.push(i);
+  }
+  let allowedWidth = header.length;
+  if (dataRows.length >= 2) {
+    const width = records[dataRows[0]].length;
+    const uniform = dataRows.every((i) => {
+      const cells = records[i];
+      return cells.length === width && cells.length > header.length && cells.slice(header.length).every((c) => c === '');
+    });
+    if (uniform) allowedWidth = width;
+  }
+
+  const txs: StatementRow[] = [];
+  const drafts: RowDraft[] = [];
+  const errors: RowError[] = [];
+  const keyCounts = new Map<string, number>();
+  const firstLineByKey = new Map<string, number>();
+  let accountIban = headerIban;
+  const hasSplit = mapping.debit !== null && mapping.credit !== null;
+  const amountColumns = new Set([mapping.amount, mapping.debit, mapping.credit, mapping.balance].filter((c) => c !== null));
+
+  for (let i = headerIndex + 1; i < records.length; i++) {
+    const balance = balanceRows.get(i);
+    if (balance) {
+      if (balance.kind === 'line') balances.push(balance.balance);
+      else if (balance.kind === 'unusable') balancesUnsigned++;
+      continue;
+    }
+    const cells = records[i];
+    if (cells.every((cell) => cell === '')) continue;
+    const line = i + 1;
+    const get = (column: number | null): string => (column === null ? '' : (cells[column] ?? ''));
+
+    const dateText = get(mapping.date);
+    const amountText = get(mapping.amount);
+    const debitText = get(mapping.debit);
+    const creditText = get(mapping.credit);
+    const splitMode =
+      hasSplit &&
+      (mapping.amount === null || nonZeroOrUnreadable(debitText) || nonZeroOrUnreadable(creditText) ||
+        (amountText === '' && (debitText !== '' || creditText !== '')));
+    const useSplit = splitMode || mapping.amount === null;
+
+    let foreign: string | null = null;
+    const currencyCell = get(mapping.currency).trim().toUpperCase();
+    if (currencyCell !== '' && currencyCell !== 'EUR' && currencyCell !== '€') foreign = currencyCell;
+    else {
+      for (const column of currencyColumns) {
+        const value = (cells[column] ?? '').trim().toUpperCase();
+        if (value !== '' && value !== 'EUR' && value !== '€') {
+          foreign = value;
+          break;
+        }
+      }
+    }
+
+    const raw: RowError['raw'] = {
+      date: dateText,
+      amount: useSplit ? `${debitText} / ${creditText}` : amountText,
+      counterparty: get(mapping.counterparty),
+      purpose: get(mapping.purpose),
+    };
+    if (mapping.sign !== null) raw.sign = get(mapping.sign);
+    if (mapping.signUnclear) raw.signUnclear = true;
+    if (foreign !== null) raw.currency = foreign;
+    else if (currencyCell !== '') raw.currency = get(mapping.currency);
+    if (mapping.ownIban !== null && get(mapping.ownIban) !== '') raw.ownIban = get(mapping.ownIban);
+    const reject = (message: string, code?: RowErrorCode) => {
+      errors.push(code ? { line, code, message, raw } : { line, message, raw });
+    };
+
+    if (cells.length > allowedWidth || cells.slice(header.length).some((cell) => cell !== '')) {
+      reject(msg.rowColumns(), 'columns');
+      continue;
+    }
+    if (delimiter === ',') {
+      const columns = useSplit ? [mapping.debit, mapping.credit] : [mapping.amount];
+      const suspicious = columns.some((column) => {
+        if (column === null) return false;
+        const value = cells[column] ?? '';
+        const next = cells[column + 1];
+        if (next === undefined) return false;
+        const nextIsFree = cells.length > header.length || !amountColumns.has(column + 1);
+        if (!nextIsFree) return false;
+        const wholeThenDecimals = value !== '' && !/[.,]/.test(value) && parseAmountText(value) !== null && /^\d{1,2}$/.test(next);
+        const groupThenThousands = /^[+\-−]?\d{1,3}$/.test(stripEuroMarks(value)) && /^\d{3}(?:\.\d{1,2})?$/.test(next);
+        return wholeThenDecimals || groupThenThousands;
+      });
+      if (suspicious) {
+        reject(msg.rowComma(), 'columns');
+        continue;
+      }
+    }
+    const status = get(mapping.status);
+    if (status !== '') {
+      if (pendingWords.test(status)) {
+        reject(msg.rowPending(), 'pending');
+        continue;
+      }
+      if (cancelWords.test(status)) {
+        reject(msg.rowCancelled(), 'cancelled');
+        continue;
+      }
+    }
+
+    let amount: number | null = null;
+    let conflict: string | null = null;
+    let missing: string | null = null;
+    if (useSplit) {
+      const debit = debitText === '' ? 0 : parseAmountText(debitText);
+      const credit = creditText === '' ? 0 : parseAmountText(creditText);
+      if (debit !== null && credit !== null && debit !== 0 && credit !== 0) conflict = msg.rowBothFilled();
+      else if (debit !== null && credit !== null && (debitText !== '' || creditText !== '')) amount = credit - Math.abs(debit);
+    } else {
+      amount = parseAmountText(amountText);
+      if (mapping.sign !== null) {
+        const markerText = get(mapping.sign);
+        const marker = markerKind(markerText);
+        if (marker === 'debit') {
+          if (writtenPlus(amountText)) conflict = msg.rowPlusDebit();
+          else if (amount !== null) amount = -Math.abs(amount);
+        } else if (marker === 'credit') {
+          if (writtenNegative(amountText) || (amount !== null && amount < 0)) conflict = msg.rowMinusCredit();
+          else if (amount !== null) amount = Math.abs(amount);
+        } else if (!(markerText.trim() === '' && hasExplicitSign(amountText))) {
+          missing = msg.rowMarkerMissing();
+        }
+      } else if (mapping.signUnclear && !hasExplicitSign(amountText)) {
+        missing = msg.rowSignUnclear();
+      }
+    }
+    if (amount === 0) amount = 0; // no negative zero
+    const date = parseDateText(dateText);
+    if (foreign !== null) {
+      reject(msg.rowForeign(foreign.slice(0, 5)), 'currency');
+      continue;
+    }
+    if (conflict !== null) {
+      reject(conflict, 'sign-conflict');
+      continue;
+    }
+    if (date === null) {
+      reject(msg.rowDate());
+      continue;
+    }
+    if (amount === null) {
+      reject(msg.rowAmount());
+      continue;
+    }
+    if (missing !== null) {
+      reject(missing, 'sign-missing');
+      continue;
+    }
+    if (Math.abs(amount) > maxStatementAmountCents) {
+      reject(msg.rowTooLarge());
+      continue;
+    }
+
+    let counterparty = get(mapping.counterparty);
+    let purpose = get(mapping.purpose);
+    let counterpartyIban = get(mapping.counterpartyIban);
+    if (amount > 0 && mapping.payer !== null && get(mapping.payer) !== '') counterparty = get(mapping.payer);
+    if (counterparty === '') {
+      const prefix = nameInPurpose.exec(purpose);
+      if (prefix) {
+        const rest = purpose.slice(prefix[0].length);
+        const kto = ktoIbanMarker.exec(rest);
+        const bt = buchungstextMarker.exec(rest);
+        const nameEnd = Math.min(kto ? kto.index : rest.length, bt ? bt.index : rest.length);
+        counterparty = rest.slice(0, nameEnd).trim();
+        if (kto) {
+          const afterKto = rest.slice(kto.index + kto[0].length, bt && bt.index > kto.index ? bt.index : rest.length);
+          const iban = findIbanLike(afterKto);
+          if (iban) counterpartyIban = iban;
+        }
+        if (bt) purpose = rest.slice(bt.index + bt[0].length).trim();
+      }
+    }
+    counterparty = cutText(counterparty, maxCounterparty);
+    purpose = cutText(purpose, maxPurpose);
+    counterpartyIban = compactIban(counterpartyIban).slice(0, maxIban);
+
+    let balanceCents: number | null = null;
+    if (mapping.balance !== null && !balancesIgnored) {
+      const balanceText = get(mapping.balance);
+      let value = parseAmountText(balanceText);
+      if (value !== null && mapping.balanceSign !== null) {
+        const marker = markerKind(get(mapping.balanceSign));
+        value = marker === 'debit' ? -Math.abs(value) : marker === 'credit' ? Math.abs(value) : null;
+      } else if (value !== null && signedMode && value > 0 && !hasExplicitSign(balanceText)) {
+        value = null;
+      }
+      if (value !== null && Math.abs(value) <= maxStatementAmountCents) balanceCents = value === 0 ? 0 : value;
+    }
+
+    let reference: string | null = get(mapping.reference).trim();
+    if (reference === '' || droppedReference.test(reference)) reference = null;
+    else reference = cutText(reference, maxReference);
+
+    const ownIban = compactIban(get(mapping.ownIban)).slice(0, maxIban);
+    if (accountIban === '' && ownIban !== '') accountIban = ownIban;
+
+    const key = fingerprintKey(date, amount, counterparty, purpose);
+    const occurrence = (keyCounts.get(key) ?? 0) + 1;
+    keyCounts.set(key, occurrence);
+    const duplicateKey = key + '\u0000' + counterpartyIban;
+    const duplicateOf = firstLineByKey.get(duplicateKey) ?? null;
+    if (duplicateOf === null) firstLineByKey.set(duplicateKey, line);
+    const fingerprint = fingerprintId(key, occurrence);
+
+    const row: StatementRow = {
+      line,
+      date,
+      amountCents: amount,
+      counterparty,
+      purpose,
+      balanceCents,
+      duplicateOf,
+      reference,
+      id: reference !== null ? referenceId(reference, date, amount) : fingerprint,
+      counterpartyIban,
+      ownIban,
+    };
+    const blz = compactIban(get(mapping.counterpartyBlz)).slice(0, maxBlz);
+    if (mapping.counterpartyBlz !== null && blz !== '') row.counterpartyBlz = blz;
+    txs.push(row);
+    drafts.push({
+      row,
+      fingerprint,
+      sameBookingKey: [date, amount, normalizeMerchantText(counterparty), normalizeMerchantText(purpose), counterpartyIban].join('\u0000'),
+    });
+  }
+
+  // A reference shared by rows that are not one booking cannot identify them.
+  const byReference = new Map<string, RowDraft[]>();
+  for (const draft of drafts) {
+    if (draft.row.reference === null) continue;
+    const list = byReference.get(draft.row.reference);
+    if (list) list.push(draft);
+    else byReference.set(draft.row.reference, [draft]);
+  }
+  for (const list of byReference.values()) {
+    if (list.length < 2) continue;
+    const same = list.every((draft) => draft.sameBookingKey === list[0].sameBookingKey);
+    list.forEach((draft, index) => {
+      if (!same) {
+        draft.row.reference = null;
+        draft.row.id = draft.fingerprint;
+      } else if (index > 0) {
+        draft.row.id += '|' + (index + 1);
+      }
+    });
+  }
+
+  return {
+    header,
+    headerLine: headerIndex,
+    mapping,
+    delimiter,
+    txs,
+    errors,
+    balances,
+    accountIban,
+    headerIban,
+    balancesUnsigned,
+    format,
+  };
+}

@@ -1,0 +1,154 @@
+// Small text readers shared by the statement, broker and capture imports.
+import type { PlanDate } from '@/lib/dates';
+import { isValidDate } from '@/lib/dates';
+
+/** Amounts above this magnitude are refused in statements. */
+export const maxStatementAmountCents = 1e11;
+
+const minYear = 1990;
+const maxYear = 2199;
+
+const leadingCurrency = /^(?:eur|€)\s*/i;
+const trailingCurrency = /\s*(?:eur|€)$/i;
+const leadingSignGap = /^([+\-−])\s+/;
+const trailingMinusGap = /\s+([-−])$/;
+const blank = /[ \u00a0\u202f]/g;
+const anyWhite = /\s/;
+const groupedWithBlanks = /^[+\-−]?\d{1,3}(?:[ \u00a0\u202f]\d{3})+(?:[.,]\d{1,2})?[-−]?$/;
+
+const decimalForm = /^(\d*)[.,](\d{1,2})$/;
+const germanThousands = /^(\d{1,3}(?:\.\d{3})+)(?:,(\d{1,2}))?$/;
+const englishThousands = /^(\d{1,3}(?:,\d{3})+)\.(\d{1,2})$/;
+const swissThousands = /^(\d{1,3}(?:'\d{3})+)(?:[.,](\d{1,2}))?$/;
+const wholeEuros = /^(\d+)$/;
+
+/** Removes a leading and a trailing "EUR"/"€" (any case) and trims. */
+export function stripEuroMarks(text: string): string {
+  return text.trim().replace(leadingCurrency, '').replace(trailingCurrency, '').trim();
+}
+
+/**
+ * Reads an amount in any of the notations banks write: decimal comma or point, German,
+ * English or Swiss thousands, blanks as thousands groups, leading sign or trailing minus,
+ * "EUR"/"€" before or after. Returns signed cents, or null when the text is not clearly
+ * one amount (so "1,234" is unreadable rather than a guess).
+ */
+export function parseAmountText(text: string): number | null {
+  let value = stripEuroMarks(text);
+  if (value === '') return null;
+  value = value.replace(leadingSignGap, '$1').replace(trailingMinusGap, '$1');
+  if (anyWhite.test(value)) {
+    if (!groupedWithBlanks.test(value)) return null;
+    value = value.replace(blank, '');
+  }
+  let negative = false;
+  const first = value[0];
+  if (first === '-' || first === '−') {
+    negative = true;
+    value = value.slice(1);
+  } else if (first === '+') {
+    value = value.slice(1);
+  } else {
+    const last = value[value.length - 1];
+    if (last === '-' || last === '−') {
+      negative = true;
+      value = value.slice(0, -1);
+    }
+  }
+  let whole: string;
+  let decimals: string;
+  let m: RegExpExecArray | null;
+  if ((m = decimalForm.exec(value))) {
+    whole = m[1];
+    decimals = m[2];
+  } else if ((m = germanThousands.exec(value))) {
+    whole = m[1].replace(/\./g, '');
+    decimals = m[2] ?? '';
+  } else if ((m = englishThousands.exec(value))) {
+    whole = m[1].replace(/,/g, '');
+    decimals = m[2];
+  } else if ((m = swissThousands.exec(value))) {
+    whole = m[1].replace(/'/g, '');
+    decimals = m[2] ?? '';
+  } else if ((m = wholeEuros.exec(value))) {
+    whole = m[1];
+    decimals = '';
+  } else {
+    return null;
+  }
+  const cents = 100 * Number(whole === '' ? '0' : whole) + Number(decimals.padEnd(2, '0'));
+  if (!Number.isSafeInteger(cents)) return null;
+  if (cents === 0) return 0;
+  return negative ? -cents : cents;
+}
+
+/** True when the amount text carries a sign of its own ("+5", "-5", "5-"). */
+export function hasExplicitSign(text: string): boolean {
+  const value = stripEuroMarks(text);
+  if (value === '') return false;
+  const first = value[0];
+  const last = value[value.length - 1];
+  return first === '+' || first === '-' || first === '−' || last === '-' || last === '−';
+}
+
+const germanDate = /^(\d{1,2})\.(\d{1,2})\.(\d{2}|\d{4})$/;
+const isoDate = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+/** Reads d.m.yy, d.m.yyyy or yyyy-mm-dd; the day must exist and the year lie in 1990..2199. */
+export function parseDateText(text: string): PlanDate | null {
+  const value = text.trim();
+  let year: number;
+  let month: number;
+  let day: number;
+  let m: RegExpExecArray | null;
+  if ((m = germanDate.exec(value))) {
+    day = Number(m[1]);
+    month = Number(m[2]);
+    year = m[3].length === 2 ? 2000 + Number(m[3]) : Number(m[3]);
+  } else if ((m = isoDate.exec(value))) {
+    year = Number(m[1]);
+    month = Number(m[2]);
+    day = Number(m[3]);
+  } else {
+    return null;
+  }
+  if (year < minYear || year > maxYear) return null;
+  const date = `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}-${String(day).padStart(2, '0')}`;
+  return isValidDate(date) ? date : null;
+}
+
+/** All white space removed, upper-cased. */
+export function compactIban(text: string): string {
+  return text.replace(/\s+/g, '').toUpperCase();
+}
+
+/** Cuts text to at most `max` UTF-16 units without leaving half a surrogate pair behind. */
+export function cutText(text: string, max: number): string {
+  if (text.length <= max) return text;
+  let cut = text.slice(0, max);
+  const last = cut.charCodeAt(cut.length - 1);
+  if (last >= 0xd800 && last <= 0xdbff) cut = cut.slice(0, -1);
+  return cut;
+}
+
+const ibanLike = /(?<![A-Za-z0-9])[A-Za-z]{2}\d{2}(?: ?[A-Za-z0-9]){11,30}(?![A-Za-z0-9])/;
+const trailingLetterChunk = / [A-Za-z]+$/;
+
+/**
+ * The first IBAN-like text (two letters, two digits, 11 to 30 letters or digits, single
+ * blanks allowed between them), or null. A trailing blank-separated run of letters only
+ * ("… 00 BLZ", "… 00 EUR") is a following word, not part of the IBAN.
+ */
+export function findIbanLike(text: string): string | null {
+  const m = ibanLike.exec(text);
+  if (!m) return null;
+  let found = m[0];
+  for (;;) {
+    const chunk = trailingLetterChunk.exec(found);
+    if (!chunk) break;
+    const shorter = found.slice(0, chunk.index);
+    if (shorter.replace(/ /g, '').length < 15) break;
+    found = shorter;
+  }
+  return found;
+}
