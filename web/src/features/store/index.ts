@@ -1,0 +1,1 @@
+export { Provider, usePlan, useOptionalPlan, type PlanContextValue, type ProviderProps } from './PlanProvider';
