@@ -444,16 +444,44 @@ export function isTimestamp(value: unknown): value is Timestamp {
 
 export const timestampSchema = z.string().refine(isTimestamp, { error: () => tr('Ungültiger Zeitstempel.', 'Invalid time stamp.') });
 
-export const recordIdSchema = z.string().trim().min(1).max(160);
+/**
+ * Length limit in UTF-16 code units, as the stored format counts them (zod's own string
+ * limits count code points).
+ */
+function maxUnits(max: number) {
+  return z.check<string>((ctx) => {
+    if (ctx.value.length > max) {
+      ctx.issues.push({ code: 'too_big', origin: 'string', maximum: max, inclusive: true, input: ctx.value, continue: true });
+    }
+  });
+}
+
+/**
+ * Size limit of a list. Unlike zod's own `max`, which stops before reading any item of an
+ * oversized list, the items are still validated, so the checks across the plan can run.
+ */
+function maxItems(max: number) {
+  return z.check<unknown[]>((ctx) => {
+    if (ctx.value.length > max) {
+      ctx.issues.push({ code: 'too_big', origin: 'array', maximum: max, inclusive: true, input: ctx.value, continue: true });
+    }
+  });
+}
+
+const text = (max: number) => z.string().check(maxUnits(max));
+const trimmedText = (min: number, max: number) =>
+  (min > 0 ? z.string().trim().min(min) : z.string().trim()).check(maxUnits(max));
+const list = <T extends z.ZodType>(item: T, max: number) => z.array(item).check(maxItems(max));
+
+export const recordIdSchema = trimmedText(1, 160);
 
 export const recordNameSchema = z
   .string()
   .trim()
   .min(1, { error: () => tr('Bitte einen Namen eingeben.', 'Please enter a name.') })
-  .max(250);
+  .check(maxUnits(250));
 
-const longText = z.string().max(8000);
-const text = (max: number) => z.string().max(max);
+const longText = text(8000);
 
 const amount = z.int().min(0).max(maxAmountCents);
 const signedAmount = z.int().min(-maxAmountCents).max(maxAmountCents);
@@ -500,7 +528,7 @@ const idListMessage = () => tr('Eine Kennung ist mehrfach vorhanden.', 'An ID ex
 function idList<T extends z.ZodType<{ id: string }>>(item: T, max: number) {
   return z
     .array(item)
-    .max(max)
+    .check(maxItems(max))
     .superRefine((list, ctx) => {
       const seen = new Set<string>();
       list.forEach((record, index) => {
@@ -517,7 +545,7 @@ export const balanceCorrectionSchema = z.object({
   asOfDate: planDateSchema.optional(),
 });
 
-const balanceCorrections = z.array(balanceCorrectionSchema).max(1000).optional();
+const balanceCorrections = list(balanceCorrectionSchema, 1000).optional();
 
 export const accountSchema = z.looseObject({
   id: recordIdSchema,
@@ -529,7 +557,7 @@ export const accountSchema = z.looseObject({
   bufferCents: nullDefault(amount),
   transferLeadDays: z.int().min(0).max(10).default(0),
   restricted: z.boolean().default(false),
-  statementKeys: z.array(z.string().min(1).max(40)).max(20).optional(),
+  statementKeys: list(z.string().min(1).check(maxUnits(40)), 20).optional(),
   balanceSource: z.enum(['manual', 'bank']).optional(),
   balanceObservedAt: timestampSchema.nullable().optional(),
   openItemsFrom: planDateSchema.nullable().optional(),
@@ -569,7 +597,7 @@ export const planEventSchema = z
     source: z.enum(['manual', 'demo', 'scanner', 'scenario', 'subscription']).default('manual'),
     sourceSubscriptionId: nullDefault(recordIdSchema),
     confidence: z.enum(['confirmed', 'estimated']).default('confirmed'),
-    pauses: z.array(eventPauseSchema).max(100).default(() => []),
+    pauses: list(eventPauseSchema, 100).default(() => []),
     balanceCorrections,
     createdAt: timestampSchema,
     updatedAt: timestampSchema,
@@ -623,11 +651,11 @@ export const subscriptionSchema = z
     cancellationDeadline: nullDefault(planDateSchema),
     cancellationEffectiveDate: nullDefault(planDateSchema),
     status: z.enum(['active', 'paused', 'cancelled']),
-    pricePhases: z.array(pricePhaseSchema).max(100).default(() => []),
+    pricePhases: list(pricePhaseSchema, 100).default(() => []),
     notes: longText.default(''),
     sourceDocumentId: nullDefault(recordIdSchema),
     accountId: nullDefault(recordIdSchema),
-    merchantKey: nullDefault(z.string().trim().max(60)),
+    merchantKey: nullDefault(trimmedText(0, 60)),
     description: text(500).default(''),
     billingPlatform: nullDefault(z.enum(billingPlatforms)),
     manageUrl: nullDefault(httpsAddressSchema),
@@ -683,7 +711,7 @@ export const scenarioSchema = z.looseObject({
   id: recordIdSchema,
   name: recordNameSchema,
   description: longText.default(''),
-  changes: z.array(scenarioChangeSchema).min(1).max(100),
+  changes: z.array(scenarioChangeSchema).min(1).check(maxItems(100)),
   createdAt: timestampSchema,
   updatedAt: timestampSchema,
 });
@@ -698,7 +726,7 @@ export const planDocumentSchema = z.looseObject({
 });
 
 export const bankTransactionSchema = z.looseObject({
-  id: z.string().min(1).max(200),
+  id: z.string().min(1).check(maxUnits(200)),
   date: planDateSchema,
   amountCents: signedAmount,
   currency: currencyCodeSchema.default('EUR'),
@@ -708,7 +736,7 @@ export const bankTransactionSchema = z.looseObject({
   counterpartyIban: text(40).optional(),
   importedAt: timestampSchema,
   sourceName: text(200).default(''),
-  accountId: nullDefault(z.string().min(1).max(160)),
+  accountId: nullDefault(z.string().min(1).check(maxUnits(160))),
   transfer: z.boolean().optional(),
   status: z.enum(['booked', 'pending']).optional(),
   valueDate: planDateSchema.nullable().optional(),
@@ -719,9 +747,9 @@ export const bankTransactionSchema = z.looseObject({
 
 export const holdingSchema = z.looseObject({
   id: recordIdSchema,
-  isin: z.string().trim().min(1).max(32),
+  isin: trimmedText(1, 32),
   name: recordNameSchema,
-  assetClass: z.string().trim().max(40).default(''),
+  assetClass: trimmedText(0, 40).default(''),
   sharesMicros: z.int().min(0).max(Number.MAX_SAFE_INTEGER),
   costBasisCents: nullDefault(amount),
   feesCents: amount.default(0),
@@ -736,7 +764,7 @@ export const holdingSchema = z.looseObject({
 
 export const reconciliationSchema = z.strictObject({
   id: recordIdSchema,
-  occurrenceId: z.string().min(1).max(260),
+  occurrenceId: z.string().min(1).check(maxUnits(260)),
   recordId: recordIdSchema,
   accountId: recordIdSchema,
   dueDate: planDateSchema,
@@ -748,7 +776,7 @@ export const reconciliationSchema = z.strictObject({
 });
 
 export const bankAccountLinkSchema = z.strictObject({
-  providerAccountId: z.string().min(1).max(200),
+  providerAccountId: z.string().min(1).check(maxUnits(200)),
   name: text(120).default(''),
   ibanLast4: text(4).default(''),
   currency: currencyCodeSchema,
@@ -762,8 +790,8 @@ export const bankConnectionSchema = z.strictObject({
   id: recordIdSchema,
   provider: z.enum(['sandbox', 'enablebanking']),
   sandbox: z.boolean(),
-  institutionId: z.string().min(1).max(200),
-  institutionName: z.string().min(1).max(160),
+  institutionId: z.string().min(1).check(maxUnits(200)),
+  institutionName: z.string().min(1).check(maxUnits(160)),
   status: z.enum([
     'not-connected',
     'connecting',
@@ -778,7 +806,7 @@ export const bankConnectionSchema = z.strictObject({
   lastSyncAt: nullDefault(timestampSchema),
   lastAttemptAt: nullDefault(timestampSchema),
   lastError: nullDefault(text(40)),
-  accounts: z.array(bankAccountLinkSchema).max(30).default(() => []),
+  accounts: list(bankAccountLinkSchema, 30).default(() => []),
   createdAt: timestampSchema,
 });
 
@@ -794,7 +822,7 @@ export const loanSchema = z
   .looseObject({
     id: recordIdSchema,
     direction: z.enum(['lent', 'borrowed']),
-    counterparty: z.string().trim().min(1).max(60),
+    counterparty: trimmedText(1, 60),
     principalCents: positiveAmount,
     accountId: recordIdSchema,
     date: planDateSchema,
@@ -853,12 +881,12 @@ export const profileSchema = z.looseObject({
   lifeSituation: nullDefault(
     z.enum(['student', 'apprentice', 'employed', 'self-employed', 'parental-leave', 'job-seeking', 'retired', 'other']),
   ),
-  professionCategory: nullDefault(z.string().trim().max(120)),
+  professionCategory: nullDefault(trimmedText(0, 120)),
   incomeFrequency: nullDefault(z.enum(['monthly', 'biweekly', 'weekly', 'irregular', 'none'])),
   approxMonthlyIncomeCents: nullDefault(amount),
   priorities: z
     .array(z.enum(['buffer', 'debt', 'saving', 'big-purchase', 'reduce-costs', 'investing']))
-    .max(6)
+    .check(maxItems(6))
     .default(() => []),
   completedAt: nullDefault(timestampSchema),
 });
@@ -971,7 +999,7 @@ export const planSchema = z
     bufferCents: amount,
     reserveIrregularCosts: z.boolean().optional(),
     inflationBasisPoints: z.int().min(0).max(2000).optional(),
-    exchangeRates: z.array(exchangeRateSchema).max(50).optional(),
+    exchangeRates: list(exchangeRateSchema, 50).optional(),
     optimisticPercent: z.int().min(0).max(100),
     conservativePercent: z.int().min(100).max(300),
     profile: profileSchema.prefault(() => ({})),
