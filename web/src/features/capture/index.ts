@@ -1,0 +1,24 @@
+export { categoryFor, numberWordValue, parseSentence, readAmount, resolveDateWords } from './parser';
+export type { CaptureKind, SentenceAssumed, SentenceCurrency, SentenceMissing, SentenceParse, SentenceStatus } from './parser';
+export {
+  buildBooking,
+  cancelLoan,
+  captureKindLabel,
+  captureKindLabels,
+  countCash,
+  deletePayment,
+  deleteTransfer,
+  draftFromParse,
+  dropBalanceCorrections,
+  findDuplicates,
+  firstNegativeCash,
+  isCorrectionInForce,
+  loanStatus,
+  loanTotals,
+  pastAccounts,
+  replacePayment,
+  revertCorrections,
+  undoBooking,
+  validateDraft,
+} from './booking';
+export type { BookingResult, CaptureDraft, CaptureSource, CashCount, CashProblem, CreatedRef, LoanState, LoanTotals } from './booking';
