@@ -8,7 +8,7 @@ namespace vn::platform::gtk {
 MessageAnswer GtkMessageBox::show(const std::string& title, const std::string& message, MessageButtons buttons)
 {
     return callOnMain<MessageAnswer>([&]() {
-        GtkWidget* dialog = gtk_message_dialog_new(m_owner.get(), GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
+        GtkWidget* dialog = gtk_message_dialog_new(m_owner.get(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
             buttons == MessageButtons::Ok ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
             buttons == MessageButtons::Ok ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s", message.c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());

@@ -1,0 +1,323 @@
+#include "app/MainWindow.h"
+
+#include "app/LinkPolicy.h"
+#include "app/SizeRule.h"
+#include "assets/AppConfig.h"
+#include "assets/Serve.h"
+#include "embedded/bridge_js.h"
+#include "embedded/icon_png.h"
+#include "embedded/links_js.h"
+#include "embedded/navigation_js.h"
+#include "platform/linux/MainLoop.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace vn::app {
+
+namespace {
+
+constexpr const char* commandChannel = "vellanorda";
+constexpr const char* openChannel = "vellanordaOpen";
+
+template<typename T>
+struct GObjectDeleter {
+    void operator()(T* object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template<typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+std::string jsonOfReply(const Reply& reply)
+{
+    Json wrapped{{"ok", reply.ok}, {"value", reply.value}};
+    return wrapped.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+struct MainWindow::State {
+    const AppContext* context;
+    Dispatcher* dispatcher;
+    platform::Platform platform;
+    platform::gtk::DialogOwner* owner;
+    WindowOptions options;
+    GObjectPtr<WebKitWebContext> webContext;
+    GObjectPtr<WebKitUserContentManager> contentManager;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+
+    bool pageIsTrusted() const
+    {
+        const char* uri = webkit_web_view_get_uri(view);
+        return uri && isTrustedPage(uri, options.devUrl);
+    }
+};
+
+namespace {
+
+void serveScheme(WebKitURISchemeRequest* request, gpointer data)
+{
+    auto* state = static_cast<MainWindow::State*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    std::string expectedPrefix = std::string(config::origin) + "/";
+    if (!uri || !std::string_view(uri).starts_with(expectedPrefix)) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto response = assets::serveRequest(*state->context->assets, path ? path : "/");
+    if (!response) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, response.error().c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    auto* body = new std::vector<std::uint8_t>(std::move(response.value().body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+        [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(reply, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(reply, response.value().contentType.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (!response.value().contentSecurityPolicy.empty())
+        soup_message_headers_append(headers, "Content-Security-Policy", response.value().contentSecurityPolicy.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(reply, headers);
+    webkit_uri_scheme_request_finish_with_response(request, reply);
+    g_object_unref(reply);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+gboolean onCommand(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+{
+    auto* state = static_cast<MainWindow::State*>(data);
+    webkit_script_message_reply_ref(reply);
+    // The reply value is made in the calling page's context.
+    auto* jsContext = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
+    auto respond = [reply, jsContext](Reply answer) {
+        std::string json = jsonOfReply(answer);
+        platform::gtk::postToMain([reply, jsContext, json = std::move(json)] {
+            JSCValue* result = jsc_value_new_from_json(jsContext, json.c_str());
+            webkit_script_message_reply_return_value(reply, result);
+            g_object_unref(result);
+            g_object_unref(jsContext);
+            webkit_script_message_reply_unref(reply);
+        });
+    };
+
+    if (!state->pageIsTrusted()) {
+        respond(Reply{false, Json("Befehle sind nur für die eingebettete Oberfläche erlaubt.")});
+        return TRUE;
+    }
+    char* text = jsc_value_to_json(value, 0);
+    Json message = text ? Json::parse(text, nullptr, false) : Json();
+    g_free(text);
+    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+        respond(Reply{false, Json("Ungültiger Befehlsaufruf.")});
+        return TRUE;
+    }
+    std::string name = message["cmd"].get<std::string>();
+    Json args = message.contains("args") ? message["args"] : Json::object();
+    state->dispatcher->invokeParsed(name, args, respond);
+    return TRUE;
+}
+
+void onOpenLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    auto* state = static_cast<MainWindow::State*>(data);
+    if (!state->pageIsTrusted())
+        return;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value))
+        return;
+    char* uri = jsc_value_to_string(value);
+    std::string address = uri ? uri : "";
+    g_free(uri);
+    if (isExternalAddress(address)) {
+        auto opened = state->platform.opener.open(address);
+        if (!opened)
+            g_warning("could not open %s: %s", address.c_str(), opened.error().c_str());
+    }
+}
+
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
+{
+    auto* state = static_cast<MainWindow::State*>(data);
+    const std::string title(config::productName);
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+        state->platform.messageBox.show(title, webkit_script_dialog_get_message(dialog), platform::MessageButtons::Ok);
+        return TRUE;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
+        auto answer = state->platform.messageBox.show(
+            title, webkit_script_dialog_get_message(dialog), platform::MessageButtons::OkCancel);
+        webkit_script_dialog_confirm_set_confirmed(dialog, answer == platform::MessageAnswer::Ok);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer data)
+{
+    return static_cast<MainWindow::State*>(data)->view;
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+{
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(config::productName).c_str());
+    webkit_application_info_set_version(info, 1, 0, 11);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateView), data);
+}
+
+void addScript(WebKitUserContentManager* manager, std::string_view source, const char* const* allowList)
+{
+    std::string text(source);
+    WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+std::optional<Monitor> primaryMonitor()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor)
+        return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    int scale = gdk_monitor_get_scale_factor(monitor);
+    // GDK reports the work area in logical pixels; the rule starts from physical ones.
+    return Monitor{static_cast<double>(area.width) * scale, static_cast<double>(area.height) * scale,
+        static_cast<double>(scale)};
+}
+
+GdkPixbuf* applicationIcon()
+{
+    GInputStream* stream = g_memory_input_stream_new_from_data(embedded::iconPng, sizeof embedded::iconPng, nullptr);
+    GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    return icon;
+}
+
+} // namespace
+
+MainWindow::MainWindow(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+MainWindow::~MainWindow()
+{
+    if (m_state && m_state->window) {
+        m_state->owner->set(nullptr);
+        gtk_widget_destroy(m_state->window);
+    }
+}
+
+Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, Dispatcher& dispatcher,
+    const platform::Platform& platform, platform::gtk::DialogOwner& owner, const WindowOptions& options)
+{
+    auto state = std::unique_ptr<MainWindow::State>(
+        new MainWindow::State{&context, &dispatcher, platform, &owner, options, nullptr, nullptr});
+    const bool automation = options.automation == Automation::On;
+
+    if (automation) {
+        state->webContext.reset(webkit_web_context_new_ephemeral());
+    } else {
+        std::string dataDir = std::string(g_get_user_data_dir()) + "/" + std::string(config::identifier) + "/webview";
+        std::string cacheDir = std::string(g_get_user_cache_dir()) + "/" + std::string(config::identifier);
+        GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+            WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.c_str(), "base-cache-directory",
+            cacheDir.c_str(), nullptr)));
+        state->webContext.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    }
+    if (!state->webContext)
+        return fail("the web context could not be created");
+    WebKitWebContext* webContext = state->webContext.get();
+    webkit_web_context_register_uri_scheme(webContext, std::string(config::scheme).c_str(), serveScheme, state.get(), nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(webContext), std::string(config::scheme).c_str());
+
+    if (automation) {
+        webkit_web_context_set_automation_allowed(webContext, TRUE);
+        g_signal_connect(webContext, "automation-started", G_CALLBACK(onAutomationStarted), state.get());
+    }
+
+    state->contentManager.reset(webkit_user_content_manager_new());
+    WebKitUserContentManager* manager = state->contentManager.get();
+    std::string appPattern = std::string(config::origin) + "/*";
+    std::string devPattern = options.devUrl.empty() ? std::string() : options.devUrl + "*";
+    const char* allowList[] = {appPattern.c_str(), devPattern.empty() ? nullptr : devPattern.c_str(), nullptr};
+    addScript(manager, embedded::bridgeJs, allowList);
+    addScript(manager, embedded::navigationJs, allowList);
+    addScript(manager, embedded::linksJs, allowList);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, commandChannel, nullptr))
+        return fail("the command channel could not be registered");
+    if (!webkit_user_content_manager_register_script_message_handler(manager, openChannel))
+        return fail("the link channel could not be registered");
+    g_signal_connect(manager, "script-message-with-reply-received::vellanorda", G_CALLBACK(onCommand), state.get());
+    g_signal_connect(manager, "script-message-received::vellanordaOpen", G_CALLBACK(onOpenLink), state.get());
+
+    WindowSize size = mainWindowSize(primaryMonitor());
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!window)
+        return fail("the window could not be created");
+    state->window = window;
+    gtk_widget_set_name(window, "main");
+    gtk_window_set_role(GTK_WINDOW(window), "main");
+    gtk_window_set_title(GTK_WINDOW(window), std::string(config::productName).c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), size.width, size.height);
+    GdkGeometry hints{};
+    hints.min_width = minimumWindowSize.width;
+    hints.min_height = minimumWindowSize.height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    if (GdkPixbuf* icon = applicationIcon()) {
+        gtk_window_set_icon(GTK_WINDOW(window), icon);
+        g_object_unref(icon);
+    }
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "window#main { background-color: #090b0e; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext, "user-content-manager",
+        manager, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+    if (!view)
+        return fail("the web view could not be created");
+    state->view = WEBKIT_WEB_VIEW(view);
+    GdkRGBA background{9 / 255.0, 11 / 255.0, 14 / 255.0, 1.0};
+    webkit_web_view_set_background_color(state->view, &background);
+    WebKitSettings* settings = webkit_web_view_get_settings(state->view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    if (!automation)
+        g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+    gtk_container_add(GTK_CONTAINER(window), view);
+
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        auto* s = static_cast<MainWindow::State*>(data);
+        s->window = nullptr;
+        s->owner->set(nullptr);
+    }), state.get());
+    owner.set(GTK_WINDOW(window));
+
+    webkit_web_view_load_uri(state->view, options.devUrl.empty() ? config::startUrl.data() : options.devUrl.c_str());
+    gtk_widget_show_all(window);
+    return std::unique_ptr<MainWindow>(new MainWindow(std::move(state)));
+}
+
+} // namespace vn::app
