@@ -6,6 +6,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WEB="$ROOT/web"
 DESKTOP="$ROOT/desktop"
 export NEXT_TELEMETRY_DISABLED=1
+# Node 20 lacks Map.groupBy, which the test runner needs to print a failure.
+export NODE_OPTIONS="--require $WEB/test/node-polyfills.cjs ${NODE_OPTIONS:-}"
 export CI="${CI:-}"
 
 log() { printf '\033[1m[vellanorda]\033[0m %s\n' "$*" >&2; }
