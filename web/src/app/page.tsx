@@ -1,7 +1,5 @@
+import { DashboardFrame } from './DashboardFrame';
+
 export default function Home() {
-  return (
-    <main>
-      <h1>VELLANORDA</h1>
-    </main>
-  );
+  return <DashboardFrame />;
 }

@@ -1,0 +1,23 @@
+'use client';
+import { useState } from 'react';
+import { usePlan } from '@/features/store';
+import { navLabel } from '@/features/shell/routes';
+import { BalanceForecastChart } from '@/features/chart/BalanceForecastChart';
+import type { ChartRange } from '@/features/chart/model';
+
+/** The start page until the dashboard's widgets exist: its headings and the balance forecast. */
+export function DashboardFrame() {
+  const { plan } = usePlan();
+  const [range, setRange] = useState<ChartRange>(30);
+  return (
+    <div className="page-placeholder">
+      <header className="dash-head">
+        <div>
+          <h1>{navLabel('headline')}</h1>
+          <p>{navLabel('intro')}</p>
+        </div>
+      </header>
+      <BalanceForecastChart plan={plan} large hero range={range} setRange={setRange} />
+    </div>
+  );
+}

@@ -1,0 +1,223 @@
+'use client';
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
+import {
+  clearAuthConfig, cryptoAvailable as detectCrypto, lockoutRemainingMs, readAuthConfig, resetWithRecoveryCode, setupVault,
+  unlockVault, VaultCryptoError, writeAuthConfig, changePassphrase as changeVaultPassphrase, authConfigKey, type AuthConfig,
+} from '@/lib/vault';
+import { applyVaultKey, currentVaultKey, encryptSideStores, setVaultKey } from '@/lib/store';
+import { tr } from '@/lib/i18n';
+import { applyTheme, readTheme } from '@/features/theme/themes';
+import { recoveryFormError, startIdleLock, unlockFailureMessage, verifyPassphraseForDisable } from './logic';
+import { LockScreen, type LockMode } from './LockScreen';
+
+export interface AuthContextValue {
+  cryptoAvailable: boolean;
+  enabled: boolean;
+  locked: boolean;
+  displayName: string;
+  autoLockMinutes: number;
+  lockNow: () => void;
+  enableAuth: (options: { passphrase: string; displayName?: string; autoLockMinutes?: number }) => Promise<{ recoveryCode: string }>;
+  disableAuth: (passphrase: string) => Promise<void>;
+  changePassphrase: (current: string, next: string) => Promise<void>;
+  setAutoLockMinutes: (minutes: number) => void;
+  setDisplayName: (name: string) => void;
+}
+
+const notReady = () => Promise.reject(new VaultCryptoError('AuthGate ist nicht initialisiert.'));
+const outside: AuthContextValue = {
+  cryptoAvailable: false, enabled: false, locked: false, displayName: '', autoLockMinutes: 15,
+  lockNow: () => {}, enableAuth: notReady, disableAuth: notReady, changePassphrase: notReady,
+  setAutoLockMinutes: () => {}, setDisplayName: () => {},
+};
+
+const AuthContext = createContext<AuthContextValue>(outside);
+
+export function useAuth(): AuthContextValue {
+  return useContext(AuthContext);
+}
+
+export interface LockState {
+  mode: LockMode;
+  busy: boolean;
+  error: string;
+  now: number;
+  recoveryCode: string | null;
+}
+
+/** The outermost component: shows the lock screen while local sign-in is on and locked, else its children. */
+export function AuthGate({ children }: { children: ReactNode }) {
+  const [config, setConfig] = useState<AuthConfig | null>(null);
+  const [locked, setLocked] = useState(false);
+  const [hydrated, setHydrated] = useState(false);
+  const [crypto, setCrypto] = useState(false);
+  const [lock, setLock] = useState<LockState>({ mode: 'login', busy: false, error: '', now: 0, recoveryCode: null });
+  const [formKey, setFormKey] = useState(0);
+
+  useLayoutEffect(() => {
+    applyTheme(readTheme(), { animate: false, persist: false });
+    const stored = readAuthConfig();
+    setConfig(stored);
+    setLocked(!!stored?.enabled && currentVaultKey() === null);
+    setCrypto(detectCrypto());
+    setHydrated(true);
+  }, []);
+
+  const enabled = !!config?.enabled;
+  const store = useCallback((next: AuthConfig) => { writeAuthConfig(next); setConfig(next); }, []);
+
+  const lockNow = useCallback(() => {
+    if (!readAuthConfig()?.enabled && !enabled) return;
+    setVaultKey(null);
+    setLock((s) => ({ ...s, mode: 'login', error: '', busy: false }));
+    setFormKey((k) => k + 1);
+    setLocked(true);
+  }, [enabled]);
+
+  // Other windows: follow their configuration.
+  useEffect(() => {
+    const onStorage = (event: StorageEvent) => {
+      if (event.key !== null && event.key !== authConfigKey) return;
+      const next = readAuthConfig();
+      setConfig(next);
+      if (next?.enabled) {
+        if (currentVaultKey() === null) setLocked(true);
+      } else {
+        setVaultKey(null);
+        setLocked(false);
+      }
+    };
+    window.addEventListener('storage', onStorage);
+    return () => window.removeEventListener('storage', onStorage);
+  }, []);
+
+  // Idle lock, set up afresh whenever the configuration changes.
+  const idleMinutes = config?.autoLockMinutes ?? 15;
+  useEffect(() => {
+    if (!enabled || locked || !(idleMinutes > 0)) return;
+    return startIdleLock(idleMinutes, lockNow, { target: window, visibility: document, now: Date.now });
+  }, [enabled, locked, idleMinutes, config, lockNow]);
+
+  // Lock-out countdown on the lock screen.
+  const remaining = config ? lockoutRemainingMs(config, lock.now) : 0;
+  useEffect(() => {
+    if (!locked || !config || config.lockedUntil === null) return;
+    setLock((s) => ({ ...s, now: Date.now() }));
+    const timer = setInterval(() => setLock((s) => ({ ...s, now: Date.now() })), 500);
+    return () => clearInterval(timer);
+  }, [locked, config]);
+
+  const unlock = useCallback(async (password: string) => {
+    if (lock.busy || !config) return;
+    if (!password) { setLock((s) => ({ ...s, error: tr('Bitte gib dein Passwort ein.', 'Please enter your password.') })); return; }
+    setLock((s) => ({ ...s, busy: true, error: '' }));
+    try {
+      const now = Date.now();
+      const result = await unlockVault(config, password, now);
+      store(result.config);
+      if (result.ok) {
+        setVaultKey(result.dek);
+        void encryptSideStores().catch(() => {});
+        setLock((s) => ({ ...s, busy: false, error: '', now }));
+        setFormKey((k) => k + 1);
+        setLocked(false);
+      } else {
+        setLock((s) => ({ ...s, busy: false, now, error: unlockFailureMessage(result) }));
+      }
+    } catch (err) {
+      setLock((s) => ({ ...s, busy: false, error: err instanceof Error && err.message ? err.message : tr('Entsperren fehlgeschlagen. Bitte versuche es erneut.', 'Unlocking failed. Please try again.') }));
+    }
+  }, [config, lock.busy, store]);
+
+  const recover = useCallback(async (code: string, next: string, confirm: string) => {
+    if (lock.busy || !config) return;
+    const invalid = recoveryFormError(next, confirm);
+    if (invalid) { setLock((s) => ({ ...s, error: invalid })); return; }
+    setLock((s) => ({ ...s, busy: true, error: '' }));
+    try {
+      const result = await resetWithRecoveryCode(config, code, next);
+      setVaultKey(result.dek);
+      void encryptSideStores().catch(() => {});
+      store(result.config);
+      setLock((s) => ({ ...s, busy: false, mode: 'recovery-done', recoveryCode: result.newRecoveryCode }));
+      setFormKey((k) => k + 1);
+    } catch (err) {
+      setLock((s) => ({ ...s, busy: false, error: err instanceof Error && err.message ? err.message : tr('Wiederherstellung fehlgeschlagen. Bitte prüfe den Code.', 'Recovery failed. Please check the code.') }));
+    }
+  }, [config, lock.busy, store]);
+
+  const finishRecovery = useCallback(() => {
+    setLock((s) => ({ ...s, mode: 'login', recoveryCode: null, error: '' }));
+    setLocked(false);
+  }, []);
+
+  const setMode = useCallback((mode: LockMode) => setLock((s) => ({ ...s, mode, error: '' })), []);
+
+  const enableAuth = useCallback<AuthContextValue['enableAuth']>(async ({ passphrase, displayName, autoLockMinutes }) => {
+    const setup = await setupVault({ passphrase, displayName, autoLockMinutes });
+    writeAuthConfig(setup.config);
+    try {
+      await applyVaultKey(setup.dek);
+    } catch (err) {
+      if (currentVaultKey() === null) clearAuthConfig();
+      throw err;
+    }
+    setConfig(setup.config);
+    setLocked(false);
+    return { recoveryCode: setup.recoveryCode };
+  }, []);
+
+  const disableAuth = useCallback<AuthContextValue['disableAuth']>(async (passphrase) => {
+    const current = readAuthConfig() ?? config;
+    if (!current) return;
+    const { dek } = await verifyPassphraseForDisable(current, passphrase, Date.now(), (c) => { writeAuthConfig(c); setConfig(c); });
+    setVaultKey(dek);
+    await applyVaultKey(null);
+    clearAuthConfig();
+    setConfig(null);
+    setLocked(false);
+  }, [config]);
+
+  const changePassphrase = useCallback<AuthContextValue['changePassphrase']>(async (current, next) => {
+    const stored = readAuthConfig() ?? config;
+    if (!stored) throw new VaultCryptoError(tr('Lokale Anmeldung ist nicht aktiviert.', 'Local sign-in is not turned on.'));
+    const result = await changeVaultPassphrase(stored, current, next);
+    setVaultKey(result.dek);
+    store(result.config);
+  }, [config, store]);
+
+  const setAutoLockMinutes = useCallback((minutes: number) => {
+    const stored = readAuthConfig() ?? config;
+    if (!stored) return;
+    store({ ...stored, autoLockMinutes: minutes as AuthConfig['autoLockMinutes'], updatedAt: new Date().toISOString() });
+  }, [config, store]);
+
+  const setDisplayName = useCallback((name: string) => {
+    const stored = readAuthConfig() ?? config;
+    if (!stored) return;
+    store({ ...stored, displayName: name.trim().slice(0, 64), updatedAt: new Date().toISOString() });
+  }, [config, store]);
+
+  const value = useMemo<AuthContextValue>(() => ({
+    cryptoAvailable: crypto, enabled, locked, displayName: config?.displayName ?? '', autoLockMinutes: config?.autoLockMinutes ?? 15,
+    lockNow, enableAuth, disableAuth, changePassphrase, setAutoLockMinutes, setDisplayName,
+  }), [crypto, enabled, locked, config, lockNow, enableAuth, disableAuth, changePassphrase, setAutoLockMinutes, setDisplayName]);
+
+  return (
+    <AuthContext.Provider value={value}>
+      {hydrated && enabled && locked ? (
+        <LockScreen
+          key={formKey}
+          state={lock}
+          displayName={config?.displayName ?? ''}
+          cryptoAvailable={crypto}
+          remainingMs={remaining}
+          onUnlock={unlock}
+          onRecover={recover}
+          onFinishRecovery={finishRecovery}
+          onMode={setMode}
+        />
+      ) : children}
+    </AuthContext.Provider>
+  );
+}

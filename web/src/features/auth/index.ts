@@ -1,0 +1,2 @@
+export { AuthGate, useAuth, type AuthContextValue } from './AuthGate';
+export { LoginPage } from './LoginPage';

@@ -1,0 +1,3 @@
+export { Shell, routeIcons, type ShellProps } from './Shell';
+export * from './routes';
+export { hotkeyAction } from './hotkeys';
