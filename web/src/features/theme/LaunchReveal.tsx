@@ -50,6 +50,8 @@ export function LaunchReveal() {
         floor = Math.max(0, delay + duration + 200 - current);
       }
     }
+    // One-time read of the document's start state; the overlay then runs on its own.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     setMode(warm ? 'warm' : 'cold');
     setReduced(isReduced);
     setFloorAt(mountedAt + Math.round(floor));
