@@ -3,6 +3,29 @@ import { tr } from '@/lib/i18n';
 
 export type StatementEncoding = 'utf-8' | 'windows-1252';
 
+// Windows-1252 code points of the bytes 0x80..0x9f; the five unassigned bytes keep their C1
+// value, as browsers decode them. Decoding by table gives the same text on every platform
+// (some runtimes decode this label as Latin-1 and lose "€", "„" and "–").
+const windows1252High = [
+  0x20ac, 0x81, 0x201a, 0x192, 0x201e, 0x2026, 0x2020, 0x2021, 0x2c6, 0x2030, 0x160, 0x2039, 0x152, 0x8d, 0x17d, 0x8f,
+  0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178,
+];
+
+function decodeWindows1252(bytes: Uint8Array): string {
+  const chunk = 8192;
+  const units = new Uint16Array(Math.min(chunk, bytes.length));
+  let text = '';
+  for (let offset = 0; offset < bytes.length; offset += chunk) {
+    const end = Math.min(offset + chunk, bytes.length);
+    for (let i = offset; i < end; i++) {
+      const byte = bytes[i];
+      units[i - offset] = byte >= 0x80 && byte <= 0x9f ? windows1252High[byte - 0x80] : byte;
+    }
+    text += String.fromCharCode(...units.subarray(0, end - offset));
+  }
+  return text;
+}
+
 /** Strict UTF-8 with a leading byte-order mark removed; anything else is read as Windows-1252. */
 export function decodeStatementBytes(bytes: Uint8Array | ArrayBuffer): { text: string; encoding: StatementEncoding } {
   const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
@@ -11,7 +34,7 @@ export function decodeStatementBytes(bytes: Uint8Array | ArrayBuffer): { text: s
     const text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: false }).decode(view);
     return { text, encoding: 'utf-8' };
   } catch {
-    return { text: new TextDecoder('windows-1252').decode(view), encoding: 'windows-1252' };
+    return { text: decodeWindows1252(view), encoding: 'windows-1252' };
   }
 }
 

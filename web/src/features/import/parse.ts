@@ -303,10 +303,8 @@ export function parseStatement(
       errors.push(code ? { line, code, message, raw } : { line, message, raw });
     };
 
-    if (cells.length > allowedWidth || cells.slice(header.length).some((cell) => cell !== '')) {
-      reject(msg.rowColumns(), 'columns');
-      continue;
-    }
+    // A decimal comma read as a column break is the likelier cause of an over-long row, so it
+    // is named before the general column check.
     if (delimiter === ',') {
       const columns = useSplit ? [mapping.debit, mapping.credit] : [mapping.amount];
       const suspicious = columns.some((column) => {
@@ -324,6 +322,10 @@ export function parseStatement(
         reject(msg.rowComma(), 'columns');
         continue;
       }
+    }
+    if (cells.length > allowedWidth || cells.slice(header.length).some((cell) => cell !== '')) {
+      reject(msg.rowColumns(), 'columns');
+      continue;
     }
     const status = get(mapping.status);
     if (status !== '') {
