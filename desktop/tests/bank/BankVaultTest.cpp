@@ -1,0 +1,251 @@
+#include "bank/Crypto.h"
+#include "bank/Vault.h"
+#include "platform/SecretProtectorFake.h"
+
+#include "FakeProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+using namespace vn::bank;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/vn-bank-vault-XXXXXX";
+        m_path = mkdtemp(pattern);
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+void writeText(const fs::path& path, std::string_view text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class BankVaultTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    VaultPaths paths = vaultPathsUnder(folder.path(), "app.vellanorda.finance");
+    vn::platform::FakeSecretProtector protector;
+    BankVault vault { paths, protector };
+
+    VaultData sample()
+    {
+        VaultData data;
+        data.appId = "app-1234567";
+        data.privateKeyPem = "pem";
+        data.sessions["c1"] = StoredSession { "s1", "2030-01-01", { { "u", "p", "Giro", "1234", "EUR", "checking" } }, "2025-01-01T00:00:00.000Z", false };
+        return data;
+    }
+};
+
+}
+
+TEST_F(BankVaultTest, MissingVaultReadsFreshAndWritesNothing)
+{
+    auto loaded = vault.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded.value(), VaultData {});
+    EXPECT_FALSE(fs::exists(paths.vaultFolder / "vault.enc"));
+    EXPECT_FALSE(fs::exists(paths.vaultFolder / "vault.key"));
+}
+
+TEST_F(BankVaultTest, RoundTripsEncryptedWithAPrivateFolder)
+{
+    ASSERT_TRUE(vault.save(sample()).ok());
+    auto loaded = vault.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded.value(), sample());
+
+    std::string sealed = readText(vault.dataPath());
+    EXPECT_EQ(sealed.find("app-1234567"), std::string::npos);
+    EXPECT_GT(sealed.size(), 28u);
+    EXPECT_EQ(readText(vault.keyPath()).rfind("dpapi:", 0), 0u);
+    struct stat info {};
+    ASSERT_EQ(::stat(paths.vaultFolder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(vault.dataPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+    EXPECT_FALSE(fs::exists(paths.vaultFolder / "vault.enc.tmp"));
+}
+
+TEST_F(BankVaultTest, KeyFileForms)
+{
+    ASSERT_TRUE(vault.save(sample()).ok());
+    // A trailing line break is trimmed away.
+    writeText(vault.keyPath(), readText(vault.keyPath()) + "\r\n");
+    EXPECT_TRUE(vault.load().ok());
+
+    // A plain Base64 key is accepted and then stored protected.
+    std::string key = randomBytes(32);
+    writeText(vault.keyPath(), base64Encode(key) + "\n");
+    ASSERT_TRUE(vault.save(sample()).ok());
+    EXPECT_EQ(readText(vault.keyPath()).rfind("dpapi:", 0), 0u);
+    auto reloaded = vault.loadOrCreateKey();
+    ASSERT_TRUE(reloaded.ok());
+    EXPECT_EQ(reloaded.value(), key);
+}
+
+TEST_F(BankVaultTest, DamagedFilesAreReportedAndLeftAsTheyAre)
+{
+    ASSERT_TRUE(vault.save(sample()).ok());
+    std::string goodKey = readText(vault.keyPath());
+    std::string goodData = readText(vault.dataPath());
+
+    struct Case {
+        std::string name;
+        std::optional<std::string> keyText;
+        std::optional<std::string> dataBytes;
+        std::string message;
+    };
+    vn::platform::FakeSecretProtector stranger("someone-else");
+    std::string foreignKey = "dpapi:" + base64Encode(*stranger.protect(randomBytes(32)));
+    std::string shortKey = "dpapi:" + base64Encode(*protector.protect(randomBytes(16)));
+    const std::vector<Case> cases = {
+        { "key not base64", std::string("dpapi:***"), std::nullopt, "Tresorschlüssel beschädigt." },
+        { "plain key of 31 bytes", base64Encode(randomBytes(31)), std::nullopt, "Tresorschlüssel beschädigt." },
+        { "protected key of 16 bytes", shortKey, std::nullopt, "Tresorschlüssel beschädigt." },
+        { "key of another user", foreignKey, std::nullopt, "Tresorschlüssel gehört zu einem anderen Benutzerkonto oder PC." },
+        { "27-byte vault", std::nullopt, goodData.substr(0, 27), "Lokaler Bank-Tresor ist beschädigt." },
+        { "nonce and tag only", std::nullopt, goodData.substr(0, 28), "Lokaler Bank-Tresor konnte nicht entschlüsselt werden." },
+        { "flipped bit", std::nullopt, goodData.substr(0, 40) + char(goodData[40] ^ 1) + goodData.substr(41), "Lokaler Bank-Tresor konnte nicht entschlüsselt werden." },
+    };
+    for (const auto& c : cases) {
+        writeText(vault.keyPath(), c.keyText.value_or(goodKey));
+        writeText(vault.dataPath(), c.dataBytes.value_or(goodData));
+        auto loaded = vault.load();
+        ASSERT_FALSE(loaded.ok()) << c.name;
+        EXPECT_EQ(loaded.error(), c.message) << c.name;
+        EXPECT_EQ(readText(vault.dataPath()), c.dataBytes.value_or(goodData)) << c.name;
+    }
+
+    // A deleted key with the vault still there: unreadable until cleared.
+    writeText(vault.dataPath(), goodData);
+    fs::remove(vault.keyPath());
+    auto loaded = vault.load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), "Lokaler Bank-Tresor konnte nicht entschlüsselt werden.");
+    EXPECT_EQ(readText(vault.dataPath()), goodData);
+}
+
+TEST_F(BankVaultTest, RefusedProtectionIsReported)
+{
+    protector.setRefuseProtect(true);
+    auto saved = vault.save(sample());
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), "Tresorschlüssel konnte nicht geschützt werden.");
+    EXPECT_FALSE(fs::exists(vault.dataPath()));
+}
+
+namespace {
+
+// The older folder stored each text as hex of the user's protected UTF-16LE form.
+std::string legacySecret(vn::platform::SecretProtector& protector, std::string_view text)
+{
+    std::string utf16;
+    for (char c : text) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    std::string blob = *protector.protect(utf16);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : blob) {
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+    }
+    return out + "\r\n";
+}
+
+}
+
+TEST_F(BankVaultTest, ImportsTheOlderBankFolderOnce)
+{
+    auto keys = vn::testing::makeRsaKeyPair();
+    const fs::path& legacy = paths.legacyFolder;
+    writeText(legacy / "enablebanking-private.pem", keys.privatePkcs1);
+    writeText(legacy / "app-id.dpapi", legacySecret(protector, "  legacy-app-id  "));
+    std::string storeKey = randomBytes(32);
+    writeText(legacy / "store-key.dpapi", legacySecret(protector, base64Encode(storeKey)));
+    std::string sessions = R"({"c9":{"sessionId":"s9","validUntil":"2030-01-01","accounts":[],"createdAt":"2024-01-01T00:00:00.000Z"}})";
+    std::string nonce = randomBytes(12);
+    std::string sealed = *aesGcmEncrypt(storeKey, nonce, sessions);
+    std::string tag = sealed.substr(sealed.size() - 16);
+    writeText(legacy / "connections.enc", nonce + tag + sealed.substr(0, sealed.size() - 16));
+
+    auto loaded = vault.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded.value().appId, "legacy-app-id");
+    EXPECT_EQ(loaded.value().redirectUrl, "https://localhost:4341/callback");
+    EXPECT_EQ(loaded.value().privateKeyPem, keys.privatePkcs1);
+    ASSERT_EQ(loaded.value().sessions.count("c9"), 1u);
+    EXPECT_EQ(loaded.value().sessions.at("c9").sessionId, "s9");
+    EXPECT_TRUE(fs::exists(vault.dataPath()));
+    EXPECT_TRUE(fs::exists(legacy / "connections.enc")); // the old folder is never changed
+
+    // A wrong store key still imports the configuration, without sessions.
+    fs::remove(vault.dataPath());
+    writeText(legacy / "store-key.dpapi", legacySecret(protector, base64Encode(randomBytes(32))));
+    auto withoutSessions = vault.load();
+    ASSERT_TRUE(withoutSessions.ok());
+    EXPECT_EQ(withoutSessions.value().appId, "legacy-app-id");
+    EXPECT_TRUE(withoutSessions.value().sessions.empty());
+
+    // An application id of 7 characters is not imported.
+    fs::remove(vault.dataPath());
+    writeText(legacy / "app-id.dpapi", legacySecret(protector, "1234567"));
+    auto fresh = vault.load();
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(fresh.value(), VaultData {});
+    EXPECT_FALSE(fs::exists(vault.dataPath()));
+}
+
+TEST(BankSecretProtector, KeyFileBackendBindsToTheUser)
+{
+    TempFolder folder;
+    auto protector = vn::platform::createKeyFileSecretProtector(folder.path());
+    auto blob = protector->protect("vault key bytes");
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(blob->find("vault key bytes"), std::string::npos);
+    EXPECT_EQ(protector->unprotect(*blob), "vault key bytes");
+
+    struct stat info {};
+    ASSERT_EQ(::stat((folder.path() / "secret-protector.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Another user id in the blob's header, a changed byte, or another wrapping key: refused.
+    std::string otherUser = *blob;
+    otherUser[9] = static_cast<char>(otherUser[9] ^ 0x01);
+    EXPECT_EQ(protector->unprotect(otherUser), std::nullopt);
+    std::string damaged = *blob;
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x01);
+    EXPECT_EQ(protector->unprotect(damaged), std::nullopt);
+    TempFolder elsewhere;
+    auto otherMachine = vn::platform::createKeyFileSecretProtector(elsewhere.path());
+    EXPECT_EQ(otherMachine->unprotect(*blob), std::nullopt);
+    EXPECT_EQ(protector->unprotect("garbage"), std::nullopt);
+}
