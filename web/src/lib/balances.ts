@@ -10,10 +10,13 @@ import { EarmarkSchedule, earmarkedSaved, goalSavedOnAccount } from './forecast/
 import {
   collectOccurrences,
   compareOccurrences,
+  firstAfter,
   FlowClass,
   flowOf,
   indexSettled,
   materialize,
+  streamAmount,
+  streamDay,
   type CompactOccurrences,
 } from './forecast/engine';
 import { markScenario, windowDay } from './forecast/lists';
@@ -173,26 +176,32 @@ function project(plan: Plan, endDay: number, changes: readonly ScenarioChange[] 
 
   const { days: itemDays, amounts } = compact;
   for (const stream of compact.streams) {
-    const { start, end: stop } = stream;
+    let targets: Float64Array[];
     switch (stream.flow) {
       case FlowClass.internalIncome:
-        for (let i = start; i < stop; i++) internalIncome[itemDays[i] - firstDay] += amounts[i];
+        targets = [internalIncome];
         break;
       case FlowClass.transfer:
-        for (let i = start; i < stop; i++) transfer[itemDays[i] - firstDay] += amounts[i];
+        targets = [transfer];
         break;
       case FlowClass.income:
-        for (let i = start; i < stop; i++) income[itemDays[i] - firstDay] += amounts[i];
-        if (!stream.estimated) for (let i = start; i < stop; i++) confirmedIncome[itemDays[i] - firstDay] = 1;
+        targets = [income];
+        if (!stream.estimated) {
+          const size = stream.size;
+          for (let j = 0; j < size; j++) confirmedIncome[streamDay(stream, itemDays, j) - firstDay] = 1;
+        }
         break;
       default: {
         const kindSum = stream.flow === FlowClass.subscription ? subscription : stream.flow === FlowClass.oneTime ? oneTime : recurring;
-        for (let i = start; i < stop; i++) {
-          const d = itemDays[i] - firstDay;
-          expense[d] += amounts[i];
-          kindSum[d] += amounts[i];
-        }
-        if (stream.estimated) for (let i = start; i < stop; i++) estimated[itemDays[i] - firstDay] += amounts[i];
+        targets = stream.estimated ? [expense, kindSum, estimated] : [expense, kindSum];
+      }
+    }
+    for (const target of targets) {
+      if (stream.step) {
+        const { step, count, amount } = stream;
+        for (let j = 0, d = stream.first - firstDay; j < count; j++, d += step) target[d] += amount;
+      } else {
+        for (let i = stream.start; i < stream.end; i++) target[itemDays[i] - firstDay] += amounts[i];
       }
     }
   }
@@ -520,15 +529,9 @@ function reserveItems(plan: Plan, projection: Projection, endDate: string): Rese
       cycles.set(cacheKey, cycle);
     }
     if (cycle === null) continue;
-    let lo = stream.start;
-    let hi = stream.end;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (compact.days[mid] <= endDay) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo >= stream.end) continue;
-    const date = fromDayNumber(compact.days[lo]);
+    const next = firstAfter(stream, compact.days, endDay);
+    if (next >= stream.size) continue;
+    const date = fromDayNumber(streamDay(stream, compact.days, next));
     candidates.push({
       id: stream.key + date + stream.suffix,
       recordId: stream.recordId,
@@ -537,7 +540,7 @@ function reserveItems(plan: Plan, projection: Projection, endDate: string): Rese
       title: stream.title,
       category: stream.category,
       direction: stream.direction,
-      amountCents: compact.amounts[lo],
+      amountCents: streamAmount(stream, compact.amounts, next),
       estimated: stream.estimated,
       fee: stream.fee,
       scenario: false,

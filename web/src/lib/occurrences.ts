@@ -106,7 +106,21 @@ export function openItemOccurrences(plan: Plan, changes: readonly ScenarioChange
       const end = Math.min(chunk + openItemsChunkDays - 1, balanceDay - 1);
       for (const occurrence of viewOccurrences(view, chunk, end, changes, percent, null)) {
         if (occurrence.direction === 'income' || settled.has(occurrence.id)) continue;
-        result.push({ ...occurrence, date: balanceDate, overdue: true, dueDate: occurrence.date });
+        result.push({
+          id: occurrence.id,
+          recordId: occurrence.recordId,
+          kind: occurrence.kind,
+          date: balanceDate,
+          title: occurrence.title,
+          category: occurrence.category,
+          direction: occurrence.direction,
+          amountCents: occurrence.amountCents,
+          estimated: occurrence.estimated,
+          fee: occurrence.fee,
+          scenario: occurrence.scenario,
+          overdue: true,
+          dueDate: occurrence.date,
+        });
       }
     }
   }

@@ -6,7 +6,7 @@ import { fromDayNumber } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { Plan, Subscription } from '@/lib/plan';
 import { addMonthsToCivil, civilParts, DateTexts, monthsBetweenTexts, parseDay } from './calendar';
-import { DayList, seriesDays } from './series';
+import { DayList, seriesDays, seriesStep } from './series';
 import { isInternalRecordId } from './views';
 
 export type OccurrenceKind = 'event' | 'subscription' | 'goal';
@@ -44,21 +44,58 @@ export const FlowClass = {
   recurring: 5,
 } as const;
 
-export interface Stream {
-  kind: OccurrenceKind;
-  recordId: string;
-  /** kind + ":" + recordId + ":"; the id of an occurrence is key + date + suffix. */
-  key: string;
-  suffix: string;
-  title: string;
-  category: string;
-  direction: OccurrenceDirection;
-  estimated: boolean;
-  fee: boolean;
-  flow: number;
-  /** Items [start, end) in the compact arrays, ascending by day. */
-  start: number;
-  end: number;
+export class Stream {
+  constructor(
+    readonly kind: OccurrenceKind,
+    readonly recordId: string,
+    /** kind + ":" + recordId + ":"; the id of an occurrence is key + date + suffix. */
+    readonly key: string,
+    readonly suffix: string,
+    readonly title: string,
+    readonly category: string,
+    readonly direction: OccurrenceDirection,
+    readonly estimated: boolean,
+    readonly fee: boolean,
+    /** A `FlowClass` value. */
+    readonly flow: number,
+    /** Items [start, end) in the compact arrays, ascending by day (none for a run). */
+    readonly start: number,
+    readonly end: number,
+    /** A run instead of items: `count` days from `first`, `step` days apart, each of `amount`. */
+    readonly step = 0,
+    readonly first = 0,
+    readonly count = 0,
+    readonly amount = 0,
+  ) {}
+
+  get size(): number {
+    return this.step ? this.count : this.end - this.start;
+  }
+}
+
+/** Index of the first day of a stream after `day` (its size when there is none). */
+export function firstAfter(stream: Stream, days: Int32Array, day: number): number {
+  if (stream.step) {
+    const k = day < stream.first ? 0 : Math.floor((day - stream.first) / stream.step) + 1;
+    return Math.min(k, stream.count);
+  }
+  let lo = stream.start;
+  let hi = stream.end;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (days[mid] <= day) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo - stream.start;
+}
+
+/** Day and amount of the j-th occurrence of a stream. */
+export function streamDay(stream: Stream, days: Int32Array, j: number): number {
+  return stream.step ? stream.first + j * stream.step : days[stream.start + j];
+}
+
+export function streamAmount(stream: Stream, amounts: Float64Array, j: number): number {
+  return stream.step ? stream.amount : amounts[stream.start + j];
 }
 
 export interface CompactOccurrences {
@@ -105,20 +142,19 @@ export function indexSettled(ids: ReadonlySet<string>): SettledIndex | null {
   return index;
 }
 
-class Items {
-  days = new Int32Array(4096);
-  amounts = new Float64Array(4096);
-  length = 0;
+/** Days with their amounts; a stream's items are appended as one run. */
+class Items extends DayList {
+  amounts = new Float64Array(this.days.length);
+
+  protected override grow(size: number): void {
+    super.grow(size);
+    const amounts = new Float64Array(size);
+    amounts.set(this.amounts.subarray(0, this.length));
+    this.amounts = amounts;
+  }
 
   push(day: number, amount: number): void {
-    if (this.length === this.days.length) {
-      const days = new Int32Array(this.length * 2);
-      days.set(this.days);
-      this.days = days;
-      const amounts = new Float64Array(this.length * 2);
-      amounts.set(this.amounts);
-      this.amounts = amounts;
-    }
+    if (this.length === this.days.length) this.reserve(1);
     this.days[this.length] = day;
     this.amounts[this.length] = amount;
     this.length++;
@@ -165,12 +201,12 @@ export function billingCycleStartOf(subscription: Subscription): string {
   const next = subscription.nextBillingDate;
   if (!anchor || anchor === next) return next;
   const nextDay = parseDay(next);
-  const scratch = new DayList();
-  seriesDays(anchor, subscription.billingFrequency, null, nextDay, nextDay, scratch);
-  return scratch.length > 0 ? anchor : next;
+  anchorScratch.clear();
+  return seriesDays(anchor, subscription.billingFrequency, null, nextDay, nextDay, anchorScratch) > 0 ? anchor : next;
 }
 
-const scratch = new DayList();
+const anchorScratch = new DayList();
+const scratchItems = new Items();
 
 /**
  * The occurrences of a single-account plan (or a plan with only its primary account) in
@@ -184,14 +220,11 @@ export function collectOccurrences(
   percent: number,
   settled: SettledIndex | null,
 ): CompactOccurrences {
-  const items = new Items();
+  const items = scratchItems;
+  items.clear();
+  let total = 0;
   const streams: Stream[] = [];
   const settledFor = (key: string, suffix: string) => settled?.get(key)?.get(suffix);
-  const open = (stream: Omit<Stream, 'start' | 'end'>): Stream => ({ ...stream, start: items.length, end: items.length });
-  const close = (stream: Stream) => {
-    stream.end = items.length;
-    if (stream.end > stream.start) streams.push(stream);
-  };
 
   if (toDay >= fromDay) {
     for (const event of plan.events) {
@@ -202,40 +235,49 @@ export function collectOccurrences(
       const lo = Math.max(fromDay, parseDay(event.nextOccurrenceDate));
       const hi = event.endDate ? Math.min(toDay, parseDay(event.endDate)) : toDay;
       if (!(hi >= lo)) continue;
-      seriesDays(event.startDate, event.recurrenceType, event.customRecurrenceConfiguration, lo, hi, scratch);
-      if (scratch.length === 0) continue;
       const key = 'event:' + event.id + ':';
-      const stream = open({
-        kind: 'event',
-        recordId: event.id,
-        key,
-        suffix: '',
-        title: event.title,
-        category: event.category,
-        direction: event.direction,
-        estimated,
-        fee: false,
-        flow: flowOf(event.id, 'event', event.direction, event.recurrenceType === 'once'),
-      });
       const pauses = event.pauses ?? [];
       const skip = settledFor(key, '');
-      const days = scratch.days;
-      const n = scratch.length;
-      if (pauses.length === 0 && !skip) {
-        for (let i = 0; i < n; i++) items.push(days[i], amount);
-      } else {
+      const flow = flowOf(event.id, 'event', event.direction, event.recurrenceType === 'once');
+      if (pauses.length === 0 && !skip && event.recurrenceType !== 'once') {
+        // A series in steps of days with one amount is kept as a run.
+        const step = seriesStep(event.recurrenceType, event.customRecurrenceConfiguration);
+        if (!step) continue;
+        if (!step.months) {
+          const startDay = parseDay(event.startDate);
+          if (startDay > hi) continue;
+          const first = startDay + Math.max(0, Math.ceil((lo - startDay) / step.step)) * step.step;
+          if (first > hi) continue;
+          const count = Math.floor((hi - first) / step.step) + 1;
+          const { title, category, direction } = event;
+          const at = items.length;
+          streams.push(new Stream('event', event.id, key, '', title, category, direction, estimated, false, flow, at, at, step.step, first, count, amount));
+          total += count;
+          continue;
+        }
+      }
+      const start = items.length;
+      const count = seriesDays(event.startDate, event.recurrenceType, event.customRecurrenceConfiguration, lo, hi, items);
+      if (count === 0) continue;
+      items.amounts.fill(amount, start, items.length);
+      if (pauses.length > 0 || skip) {
         const pauseStarts = pauses.map((pause) => parseDay(pause.startDate));
         const pauseEnds = pauses.map((pause) => parseDay(pause.endDate));
-        outer: for (let i = 0; i < n; i++) {
+        const days = items.days;
+        let kept = start;
+        outer: for (let i = start; i < items.length; i++) {
           const day = days[i];
           for (let p = 0; p < pauseStarts.length; p++) {
             if (day >= pauseStarts[p] && day <= pauseEnds[p]) continue outer;
           }
           if (skip?.has(day)) continue;
-          items.push(day, amount);
+          days[kept++] = day;
         }
+        items.length = kept;
       }
-      close(stream);
+      if (items.length > start) {
+        streams.push(new Stream('event', event.id, key, '', event.title, event.category, event.direction, estimated, false, flow, start, items.length));
+      }
     }
 
     for (const subscription of plan.subscriptions) {
@@ -248,28 +290,25 @@ export function collectOccurrences(
       const key = 'subscription:' + subscription.id + ':';
       const lo = Math.max(lower, parseDay(subscription.nextBillingDate));
       if (upper >= lo) {
-        seriesDays(billingCycleStartOf(subscription), subscription.billingFrequency, null, lo, upper, scratch);
-        if (scratch.length > 0) {
-          const stream = open({
-            kind: 'subscription',
-            recordId: subscription.id,
-            key,
-            suffix: '',
-            title: subscription.serviceName,
-            category: subscription.category,
-            direction: 'expense',
-            estimated: false,
-            fee: false,
-            flow: FlowClass.subscription,
-          });
+        const start = items.length;
+        if (seriesDays(billingCycleStartOf(subscription), subscription.billingFrequency, null, lo, upper, items) > 0) {
           const phases = recurringPhases(subscription);
           const skip = settledFor(key, '');
-          for (let i = 0; i < scratch.length; i++) {
-            const day = scratch.days[i];
+          const { days, amounts } = items;
+          let kept = start;
+          for (let i = start; i < items.length; i++) {
+            const day = days[i];
             const price = priceOnDay(subscription.amountCents, phases, day);
-            if (price > 0 && !skip?.has(day)) items.push(day, price);
+            if (price > 0 && !skip?.has(day)) {
+              days[kept] = day;
+              amounts[kept++] = price;
+            }
           }
-          close(stream);
+          items.length = kept;
+          if (kept > start) {
+            const { serviceName, category } = subscription;
+            streams.push(new Stream('subscription', subscription.id, key, '', serviceName, category, 'expense', false, false, FlowClass.subscription, start, kept));
+          }
         }
       }
       const phases = subscription.pricePhases ?? [];
@@ -280,20 +319,11 @@ export function collectOccurrences(
         if (!(day >= lower && day <= upper)) continue;
         const suffix = ':fee' + index;
         if (settledFor(key, suffix)?.has(day)) continue;
-        const stream = open({
-          kind: 'subscription',
-          recordId: subscription.id,
-          key,
-          suffix,
-          title: subscription.serviceName + tr(' · Einmalige Gebühr', ' · One-off fee'),
-          category: subscription.category,
-          direction: 'expense',
-          estimated: false,
-          fee: true,
-          flow: FlowClass.subscription,
-        });
+        const title = subscription.serviceName + tr(' · Einmalige Gebühr', ' · One-off fee');
+        streams.push(
+          new Stream('subscription', subscription.id, key, suffix, title, subscription.category, 'expense', false, true, FlowClass.subscription, items.length, items.length + 1),
+        );
         items.push(day, phase.amountCents);
-        close(stream);
       }
     }
 
@@ -306,18 +336,7 @@ export function collectOccurrences(
       const hi = Math.min(toDay, parseDay(goal.targetDate));
       if (!(hi >= lo)) continue;
       const key = 'goal:' + goal.id + ':';
-      const stream = open({
-        kind: 'goal',
-        recordId: goal.id,
-        key,
-        suffix: '',
-        title: goal.title,
-        category: 'Spartransfer',
-        direction: 'transfer',
-        estimated: false,
-        fee: false,
-        flow: FlowClass.transfer,
-      });
+      const start = items.length;
       const skip = settledFor(key, '');
       const left = goal.targetAmountCents - goal.alreadySavedCents;
       for (let j = Math.max(1, monthsBetweenTexts(balanceDate, fromDayNumber(lo))); ; j++) {
@@ -328,11 +347,15 @@ export function collectOccurrences(
         if (rest <= 0) break;
         if (!skip?.has(day)) items.push(day, rest < monthly ? rest : monthly);
       }
-      close(stream);
+      if (items.length > start) {
+        streams.push(new Stream('goal', goal.id, key, '', goal.title, 'Spartransfer', 'transfer', false, false, FlowClass.transfer, start, items.length));
+      }
     }
   }
 
-  return { fromDay, toDay, streams, days: items.days, amounts: items.amounts, length: items.length };
+  // The scratch arrays are reused by the next call; the result keeps exact copies.
+  const days = items.days.slice(0, items.length);
+  return { fromDay, toDay, streams, days, amounts: items.amounts.slice(0, items.length), length: total + items.length };
 }
 
 function compareText(a: string, b: string): number {
@@ -368,15 +391,23 @@ export function materialize(compact: CompactOccurrences, texts: DateTexts = new 
   if (length === 0) return [];
   const span = compact.toDay - fromDay + 1;
   const positions = new Int32Array(span + 1);
-  for (let i = 0; i < length; i++) positions[days[i] - fromDay + 1]++;
+  for (const stream of compact.streams) {
+    if (stream.step) {
+      for (let j = 0, day = stream.first - fromDay + 1; j < stream.count; j++, day += stream.step) positions[day]++;
+    } else {
+      for (let i = stream.start; i < stream.end; i++) positions[days[i] - fromDay + 1]++;
+    }
+  }
   for (let d = 1; d <= span; d++) positions[d] += positions[d - 1];
   const { order, exact } = rankStreams(compact.streams);
   const result = new Array<Occurrence>(length);
   for (const stream of order) {
     const { kind, recordId, key, suffix, title, category, direction, estimated, fee } = stream;
-    for (let i = stream.start; i < stream.end; i++) {
-      const date = texts.text(days[i]);
-      result[positions[days[i] - fromDay]++] = {
+    const size = stream.size;
+    for (let j = 0; j < size; j++) {
+      const day = streamDay(stream, days, j);
+      const date = texts.text(day);
+      result[positions[day - fromDay]++] = {
         id: key + date + suffix,
         recordId,
         kind,
@@ -384,7 +415,7 @@ export function materialize(compact: CompactOccurrences, texts: DateTexts = new 
         title,
         category,
         direction,
-        amountCents: amounts[i],
+        amountCents: streamAmount(stream, amounts, j),
         estimated,
         fee,
         scenario: false,

@@ -3,7 +3,7 @@
 // and returns to the 31st afterwards.
 import { fromDayNumber } from '@/lib/dates';
 import type { CustomRecurrence, PlanEvent } from '@/lib/plan';
-import { addMonthsToCivil, civilParts, monthsBetweenTexts, parseDay } from './calendar';
+import { addMonthsToCivil, civilParts, parseDay } from './calendar';
 
 export type RecurrenceType = PlanEvent['recurrenceType'];
 
@@ -47,28 +47,49 @@ export function seriesStep(type: RecurrenceType, custom: CustomRecurrence | null
   }
 }
 
-/** A growable list of day numbers, reused between calls to avoid allocations in hot loops. */
+/** A growable list of day numbers; series append to it. */
 export class DayList {
-  days = new Int32Array(256);
+  days = new Int32Array(1024);
   length = 0;
 
   clear(): void {
     this.length = 0;
   }
 
-  push(day: number): void {
-    if (this.length === this.days.length) {
-      const grown = new Int32Array(this.days.length * 2);
-      grown.set(this.days);
-      this.days = grown;
-    }
-    this.days[this.length++] = day;
+  /** Makes room for `count` more days. */
+  reserve(count: number): void {
+    const needed = this.length + count;
+    if (needed <= this.days.length) return;
+    let size = this.days.length * 2;
+    while (size < needed) size *= 2;
+    this.grow(size);
+  }
+
+  protected grow(size: number): void {
+    const days = new Int32Array(size);
+    days.set(this.days.subarray(0, this.length));
+    this.days = days;
   }
 }
 
+let monthCacheDay = Number.NaN;
+let monthCacheYear = 0;
+let monthCacheMonth = 0;
+
+/** Year and month of a day number (the last one asked for is cached). */
+function yearMonthOf(day: number): [number, number] {
+  if (day !== monthCacheDay) {
+    const text = fromDayNumber(day);
+    monthCacheDay = day;
+    monthCacheYear = Number(text.slice(0, 4));
+    monthCacheMonth = Number(text.slice(5, 7));
+  }
+  return [monthCacheYear, monthCacheMonth];
+}
+
 /**
- * Writes the days of a series inside [fromDay, toDay] into `out` (cleared first), ascending.
- * `once` (step null with `single`) yields the start alone when it lies in the window.
+ * Appends the days of a series inside [fromDay, toDay] to `out`, ascending; returns how many.
+ * `once` yields the start alone when it lies in the window.
  */
 export function seriesDays(
   startText: string,
@@ -77,32 +98,42 @@ export function seriesDays(
   fromDay: number,
   toDay: number,
   out: DayList,
-): void {
-  out.clear();
+): number {
   const startDay = parseDay(startText);
-  if (!(toDay >= fromDay) || !(startDay <= toDay)) return;
+  if (!(toDay >= fromDay) || !(startDay <= toDay)) return 0;
   if (type === 'once') {
-    if (startDay >= fromDay) out.push(startDay);
-    return;
+    if (startDay < fromDay) return 0;
+    out.reserve(1);
+    out.days[out.length++] = startDay;
+    return 1;
   }
   const step = seriesStep(type, custom);
-  if (!step) return;
+  if (!step) return 0;
+  const size = step.step;
   if (!step.months) {
-    const size = step.step;
-    let k = Math.max(0, Math.ceil((fromDay - startDay) / size));
-    for (let day = startDay + k * size; day <= toDay; k++, day = startDay + k * size) {
-      if (day >= fromDay) out.push(day);
-    }
-    return;
+    const k = Math.max(0, Math.ceil((fromDay - startDay) / size));
+    const first = startDay + k * size;
+    if (first > toDay) return 0;
+    const count = Math.floor((toDay - first) / size) + 1;
+    out.reserve(count);
+    const days = out.days;
+    let at = out.length;
+    for (let i = 0, day = first; i < count; i++, day += size) days[at++] = day;
+    out.length = at;
+    return count;
   }
   const [y, m, d] = civilParts(startText);
-  const size = step.step;
-  const fromText = fromDayNumber(fromDay);
-  let k = Math.max(0, Math.floor(monthsBetweenTexts(startText, fromText) / size));
+  const [fy, fm] = yearMonthOf(fromDay);
+  let k = Math.max(0, Math.floor(((fy - y) * 12 + (fm - m)) / size));
+  const before = out.length;
   for (;;) {
     const day = addMonthsToCivil(y, m, d, k * size);
     if (day > toDay) break;
-    if (day >= fromDay) out.push(day);
+    if (day >= fromDay) {
+      if (out.length === out.days.length) out.reserve(1);
+      out.days[out.length++] = day;
+    }
     k++;
   }
+  return out.length - before;
 }
