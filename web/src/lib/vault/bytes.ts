@@ -2,6 +2,11 @@
 
 type Base64Native = Uint8Array & { toBase64?: () => string };
 type Base64Ctor = typeof Uint8Array & { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> };
+/** Node's Buffer, where present (tests, benchmarks); browsers use the native Uint8Array methods or atob/btoa. */
+type NodeBuffer = {
+  from(data: ArrayBufferLike, offset: number, length: number): { toString(encoding: 'base64'): string };
+};
+const nodeBuffer = (globalThis as { Buffer?: NodeBuffer }).Buffer;
 
 const CHUNK = 0x8000;
 
@@ -9,6 +14,7 @@ const CHUNK = 0x8000;
 export function bytesToBase64(bytes: Uint8Array): string {
   const native = bytes as Base64Native;
   if (typeof native.toBase64 === 'function') return native.toBase64();
+  if (nodeBuffer) return nodeBuffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength).toString('base64');
   let binary = '';
   for (let i = 0; i < bytes.length; i += CHUNK) {
     binary += String.fromCharCode.apply(null, bytes.subarray(i, i + CHUNK) as unknown as number[]);
