@@ -133,7 +133,10 @@ function writtenPlus(text: string): boolean {
 interface RowDraft {
   row: StatementRow;
   fingerprint: string;
-  sameBookingKey: string;
+}
+
+function sameBookingKey(row: StatementRow): string {
+  return [row.date, row.amountCents, normalizeMerchantText(row.counterparty), normalizeMerchantText(row.purpose), row.counterpartyIban].join('\u0000');
 }
 
 /**
@@ -460,11 +463,7 @@ export function parseStatement(
     const blz = compactIban(get(mapping.counterpartyBlz)).slice(0, maxBlz);
     if (mapping.counterpartyBlz !== null && blz !== '') row.counterpartyBlz = blz;
     txs.push(row);
-    drafts.push({
-      row,
-      fingerprint,
-      sameBookingKey: [date, amount, normalizeMerchantText(counterparty), normalizeMerchantText(purpose), counterpartyIban].join('\u0000'),
-    });
+    drafts.push({ row, fingerprint });
   }
 
   // A reference shared by rows that are not one booking cannot identify them.
@@ -477,7 +476,8 @@ export function parseStatement(
   }
   for (const list of byReference.values()) {
     if (list.length < 2) continue;
-    const same = list.every((draft) => draft.sameBookingKey === list[0].sameBookingKey);
+    const first = sameBookingKey(list[0].row);
+    const same = list.every((draft) => sameBookingKey(draft.row) === first);
     list.forEach((draft, index) => {
       if (!same) {
         draft.row.reference = null;

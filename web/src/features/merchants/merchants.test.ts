@@ -18,6 +18,18 @@ describe('normalizeMerchantText', () => {
   ])('%j → %j', (input, expected) => {
     expect(normalizeMerchantText(input)).toBe(expected);
   });
+
+  it('gives pure ASCII text the same result as the full Unicode rules', () => {
+    const reference = (text: string) =>
+      text.toLocaleLowerCase('de-DE').normalize('NFKC').replace(/[^\p{L}\p{Nd}+*./\s]/gu, ' ').replace(/\s+/gu, ' ').trim();
+    const every = String.fromCharCode(...Array.from({ length: 128 }, (_, i) => i));
+    expect(normalizeMerchantText(every)).toBe(reference(every));
+    let seed = 1;
+    for (let n = 0; n < 500; n++) {
+      const text = String.fromCharCode(...Array.from({ length: 24 }, () => (seed = (seed * 48271) % 2147483647) % 128));
+      expect(normalizeMerchantText(text)).toBe(reference(text));
+    }
+  });
 });
 
 describe('matchMerchant', () => {
