@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fixtureIds, fixturePlan } from '@/lib/fixtures/plan';
 import { setLanguage } from '@/lib/i18n';
-import { createEvent, planSchema, type Plan, type ScenarioChange } from '@/lib/plan';
+import { createEvent, planSchema, type BankTransaction, type Plan, type ScenarioChange } from '@/lib/plan';
 import { projectHorizon } from '@/lib/balances';
 import {
   accountBuffer,
@@ -334,7 +334,7 @@ describe('open items', () => {
   });
 
   it('leaves out overdue items that a reconciliation settled', () => {
-    const reconciliation = (occurrenceId: string, status: string) => ({ id: occurrenceId + status, occurrenceId, recordId: 'rent', accountId: 'primary', dueDate: '2023-12-03', status, method: 'user', confidence: 100, createdAt: stamp });
+    const reconciliation = (occurrenceId: string, status: 'matched' | 'skipped' | 'suggested') => ({ id: occurrenceId + status, occurrenceId, recordId: 'rent', accountId: 'primary', dueDate: '2023-12-03', status, method: 'user' as const, confidence: 100, createdAt: stamp });
     const plan = testPlan('2024-01-01', 0, {
       account: { id: 'primary', name: 'Giro', openingBalanceCents: 0, balanceAsOfDate: '2024-01-01', openItemsFrom: '2023-10-01', createdAt: stamp, updatedAt: stamp },
       events: [rent],
@@ -345,7 +345,7 @@ describe('open items', () => {
     expect(projectHorizon(plan, 3).occurrences.map((o) => o.id)).toEqual(['event:rent:2023-10-03', 'event:rent:2023-11-03', 'event:rent:2024-01-03', 'event:rent:2024-03-03']);
   });
 
-  const booking = (id: string, amountCents: number, fields: Record<string, unknown> = {}) => ({ id, date: '2023-12-30', amountCents, counterparty: 'Kartenzahlung', importedAt: stamp, accountId: 'primary', status: 'pending', ...fields });
+  const booking = (id: string, amountCents: number, fields: Partial<BankTransaction> = {}) => ({ id, date: '2023-12-30', amountCents, counterparty: 'Kartenzahlung', importedAt: stamp, accountId: 'primary', status: 'pending' as const, ...fields });
   it.each([
     ['a pending card payment', {}, [booking('p1', -4_500)], ['bank:pending:p1 4500 Kartenzahlung']],
     ['without a counterparty', {}, [booking('p1', -4_500, { counterparty: '' })], ['bank:pending:p1 4500 Vorgemerkte Buchung']],

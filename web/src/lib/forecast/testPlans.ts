@@ -43,5 +43,5 @@ export const subscription = (fields: Parameters<typeof createSubscription>[0]) =
 export const goal = (fields: Parameters<typeof createGoal>[0]) => createGoal({ createdAt: stamp, updatedAt: stamp, ...fields });
 
 export function transfer(id: string, fromAccountId: string, toAccountId: string, amountCents: number, date: string, arrivalDate = date) {
-  return { id, fromAccountId, toAccountId, amountCents, date, arrivalDate, createdAt: stamp, updatedAt: stamp };
+  return { id, fromAccountId, toAccountId, amountCents, date, arrivalDate, note: '', createdAt: stamp, updatedAt: stamp };
 }
