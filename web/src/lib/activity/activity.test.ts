@@ -129,7 +129,8 @@ describe('log storage', () => {
   it('prunes by retention, and by the 5,000 limit oldest first', async () => {
     env.storage.setItem(activitySettingsKey, JSON.stringify({ retentionDays: 30 }));
     await appendActivity([input({ id: 'old-entry-1', at: '2025-02-07T11:00:00.000Z' }), input({ id: 'new-entry-1', at: '2025-02-09T13:00:00.000Z' })], now);
-    await new Promise((r) => setTimeout(r, 50));
+    // Pruning runs after the append returns.
+    for (let i = 0; i < 100 && (await listActivity()).length > 1; i++) await new Promise((r) => setTimeout(r, 20));
     expect((await listActivity()).map((e) => e.id)).toEqual(['new-entry-1']);
 
     env.storage.setItem(activitySettingsKey, JSON.stringify({ retentionDays: 0 }));

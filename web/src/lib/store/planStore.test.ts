@@ -161,23 +161,19 @@ describe('plan store', () => {
   it('recomputes a change on the plan another window saved meanwhile', async () => {
     await savePlan(() => createEmptyPlan(today));
     const { dek } = await turnVaultOn();
+    const theirs = await encryptJson(dek, withEvent((await loadPlan())!, 'Anderes Fenster'));
+    const db = await new Promise<IDBDatabase>((resolve) => {
+      const r = env.indexedDB.open('vellanorda-local-v1');
+      r.onsuccess = () => resolve(r.result);
+    });
     let runs = 0;
     const saved = await savePlan((stored) => {
-      runs++;
-      if (runs === 1) {
-        // Another window writes between this read and the compare-and-swap.
-        void (async () => {
-          const envelope = await encryptJson(dek, withEvent(stored!, 'Anderes Fenster'));
-          const db = await new Promise<IDBDatabase>((resolve) => {
-            const r = env.indexedDB.open('vellanorda-local-v1');
-            r.onsuccess = () => resolve(r.result);
-          });
-          db.transaction('plans', 'readwrite').objectStore('plans').put(envelope, 'active');
-        })();
-      }
+      // Another window writes between this read and the compare-and-swap (its transaction is created first).
+      if (++runs === 1) db.transaction('plans', 'readwrite').objectStore('plans').put(theirs, 'active');
       return withEvent(stored!, 'Hier');
     });
-    expect(runs).toBeGreaterThanOrEqual(2);
+    db.close();
+    expect(runs).toBe(2);
     expect(saved.events.map((e) => e.title)).toEqual(['Anderes Fenster', 'Hier']);
     expect(await loadPlan()).toEqual(saved);
   });
