@@ -1,0 +1,122 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser } from 'playwright-core';
+import { launchBrowser, serveSite, type Site } from './harness';
+
+let site: Site;
+let browser: Browser;
+
+beforeAll(async () => {
+  site = await serveSite();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+describe('local sign-in', () => {
+  it('sets up, locks, backs off after three failures and unlocks with the recovery code', async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.goto(site.baseUrl + '/login/');
+    await page.locator('main h1', { hasText: 'Lokale Anmeldung einrichten' }).waitFor();
+
+    // Bad input is refused before anything is stored.
+    await page.locator('input[name="password"]').fill('kurz');
+    await page.locator('input[name="confirm"]').fill('kurz');
+    await page.getByRole('button', { name: 'Mit Passwort schützen' }).click();
+    await page.getByText('Bitte wähle ein Passwort mit mindestens 10 Zeichen.').waitFor();
+    await page.locator('input[name="password"]').fill('Sicheres-Passwort-7');
+    await page.locator('input[name="confirm"]').fill('Sicheres-Passwort-8');
+    await page.getByRole('button', { name: 'Mit Passwort schützen' }).click();
+    await page.getByText('Die beiden Passwörter stimmen nicht überein.').waitFor();
+    expect(await page.evaluate(() => localStorage.getItem('vellanorda-auth-v1'))).toBeNull();
+
+    await page.locator('input[name="displayName"]').fill('Alex');
+    await page.locator('input[name="confirm"]').fill('Sicheres-Passwort-7');
+    await page.getByRole('button', { name: 'Mit Passwort schützen' }).click();
+    const codeBox = page.getByTestId('setup-recovery-code');
+    await codeBox.waitFor({ timeout: 30_000 });
+    const code = (await codeBox.textContent())!.trim();
+    expect(code).toMatch(/^([A-HJ-NP-Z2-9]{4}-){7}[A-HJ-NP-Z2-9]{4}$/);
+
+    // The overview link asks for the tick first.
+    await page.getByRole('link', { name: 'Zur Übersicht' }).click();
+    await page.getByText('Bitte bestätige zuerst, dass du den Code gesichert hast.').waitFor();
+    // Saving the code as a file.
+    const download = page.waitForEvent('download');
+    await page.getByRole('button', { name: 'Als .txt sichern' }).click();
+    expect((await download).suggestedFilename()).toBe('VELLANORDA-Wiederherstellungscode.txt');
+
+    await page.getByRole('checkbox').check();
+    await page.getByRole('button', { name: 'Jetzt sperren & testen' }).click();
+    await page.getByRole('heading', { name: 'Willkommen zurück, Alex' }).waitFor();
+
+    // Three wrong passwords: the third starts a 5 s back-off.
+    const field = page.locator('input[name="password"]');
+    for (let i = 1; i <= 3; i++) {
+      await field.fill(`falsch-${i}-falsch`);
+      await page.getByRole('button', { name: 'Entsperren' }).click();
+      await page.getByRole('alert').filter({ hasText: 'Das Passwort ist nicht korrekt.' }).waitFor();
+      if (i < 3) await page.getByRole('button', { name: 'Entsperren' }).and(page.locator(':enabled')).waitFor();
+    }
+    await page.getByRole('alert').filter({ hasText: 'Nächster Versuch in 5 Sekunden.' }).waitFor();
+    await page.getByText(/Vorübergehend gesperrt\. Nächster Versuch in \d s\./).waitFor();
+    expect(await page.getByRole('button', { name: 'Entsperren' }).isDisabled()).toBe(true);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('vellanorda-auth-v1')!));
+    expect(stored.failedAttempts).toBe(3);
+
+    // Reload keeps the back-off and the lock.
+    await page.reload();
+    await page.getByText(/Vorübergehend gesperrt/).waitFor();
+
+    // Recovery: a short new password is refused first, then the code resets the password.
+    await page.getByRole('button', { name: 'Passwort vergessen / Wiederherstellungscode verwenden' }).click();
+    await page.locator('input[name="recovery"]').fill(code.toLowerCase().replace(/-/g, ' '));
+    await page.locator('input[name="new-password"]').fill('123456789');
+    await page.locator('input[name="confirm-password"]').fill('123456789');
+    await page.getByRole('button', { name: 'Passwort zurücksetzen' }).click();
+    await page.getByText('Das neue Passwort muss mindestens 10 Zeichen lang sein.').waitFor();
+    await page.locator('input[name="new-password"]').fill('Neues-Passwort-2027');
+    await page.locator('input[name="confirm-password"]').fill('Neues-Passwort-2027');
+    await page.getByRole('button', { name: 'Passwort zurücksetzen' }).click();
+    const fresh = page.getByTestId('recovery-code');
+    await fresh.waitFor({ timeout: 30_000 });
+    expect((await fresh.textContent())!.trim()).not.toBe(code);
+    const cont = page.getByRole('button', { name: 'Zu VELLANORDA fortfahren' });
+    expect(await cont.isDisabled()).toBe(true);
+    await page.getByRole('checkbox').check();
+    await cont.click();
+
+    // Unlocked: the frame offers "Jetzt sperren" and the profile is encrypted.
+    await page.locator('main#main .vn-route-stage').waitFor();
+    await page.getByRole('button', { name: 'Jetzt sperren', exact: true }).waitFor();
+    expect(await page.locator('.profile').textContent()).toContain('AES-256 verschlüsselt');
+    const after = await page.evaluate(() => JSON.parse(localStorage.getItem('vellanorda-auth-v1')!));
+    expect(after.failedAttempts).toBe(0);
+
+    // Lock by hand and unlock with the new password.
+    await page.getByRole('button', { name: 'Jetzt sperren', exact: true }).click();
+    await page.locator('input[name="password"]').fill('Neues-Passwort-2027');
+    await page.getByRole('button', { name: 'Entsperren' }).click();
+    await page.locator('main#main .vn-route-stage').waitFor({ timeout: 30_000 });
+    await context.close();
+  });
+
+  it('opens the legal dialog from the lock screen footer', async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(site.baseUrl + '/login/');
+    await page.getByRole('button', { name: 'Datenschutz' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('heading', { name: 'Datenschutzerklärung (Art. 13 DSGVO)' }).waitFor();
+    await dialog.getByRole('tab', { name: 'Nutzung' }).click();
+    expect(await dialog.getByRole('tab', { name: 'Nutzung' }).getAttribute('aria-selected')).toBe('true');
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Datenschutz' }).click();
+    expect(await page.getByRole('tab', { name: 'Datenschutz' }).getAttribute('aria-selected')).toBe('true');
+    await context.close();
+  });
+});
