@@ -6,7 +6,7 @@ import { tr } from '@/lib/i18n';
 import { ProductMark } from '@/components/ui/ProductMark';
 import { LegalDialog } from '@/features/legal/LegalDialog';
 import type { LegalTabId } from '@/features/legal/texts';
-import { saveFile } from '@/platform/files';
+import { saveRecoveryFile } from './recoveryFile';
 import { gateRecoveryFileText, lockoutWarning, recoveryFileName, recoveryFileType } from './logic';
 import type { LockState } from './AuthGate';
 
@@ -91,7 +91,7 @@ export function LockScreen({ state, displayName, cryptoAvailable, remainingMs, o
   const copy = async () => {
     try { await navigator.clipboard.writeText(recoveryCode ?? ''); setCopied(true); } catch { setCopied(false); }
   };
-  const saveCode = () => { void saveFile(recoveryFileName, gateRecoveryFileText(recoveryCode ?? ''), recoveryFileType).catch(() => {}); };
+  const saveCode = () => { void saveRecoveryFile(recoveryFileName, gateRecoveryFileText(recoveryCode ?? ''), recoveryFileType).catch(() => {}); };
 
   return (
     <div className="vn-auth">

@@ -6,7 +6,7 @@ import { autoLockChoices, passwordStrength } from '@/lib/vault';
 import { tr } from '@/lib/i18n';
 import { LegalDialog } from '@/features/legal/LegalDialog';
 import type { LegalTabId } from '@/features/legal/texts';
-import { saveFile } from '@/platform/files';
+import { saveRecoveryFile } from './recoveryFile';
 import { useAuth } from './AuthGate';
 import { AuthFooter, PasswordField } from './LockScreen';
 import { loginRecoveryFileText, recoveryFileName, recoveryFileType, setupFormError } from './logic';
@@ -62,7 +62,7 @@ export function LoginPage() {
       setError('Kopieren nicht möglich. Bitte den Code manuell abschreiben oder als Datei sichern.');
     }
   };
-  const saveCode = () => { void saveFile(recoveryFileName, loginRecoveryFileText(code ?? ''), recoveryFileType).catch(() => {}); };
+  const saveCode = () => { void saveRecoveryFile(recoveryFileName, loginRecoveryFileText(code ?? ''), recoveryFileType).catch(() => {}); };
 
   let body;
   if (code) {
