@@ -26,8 +26,8 @@ describe('balance forecast chart', () => {
     await page.goto(site.baseUrl + '/dashboard/');
     await page.locator('main#main .vn-route-stage').waitFor();
     // Store the demo plan as the active plan, then reload.
-    const demo = createDemoPlan(todayBerlin());
-    await page.evaluate(async (plan) => {
+    const demo: unknown = JSON.parse(JSON.stringify(createDemoPlan(todayBerlin())));
+    await page.evaluate(async (plan: unknown) => {
       await new Promise<void>((resolve, reject) => {
         const open = indexedDB.open('vellanorda-local-v1', 1);
         open.onsuccess = () => {
