@@ -146,6 +146,19 @@ interface Pair {
   strong: boolean;
 }
 
+interface TitleFacts {
+  tokens: string[];
+  digitWords: string[];
+  merchantKey: string | null;
+}
+
+interface BookingFacts {
+  words: Set<string>;
+  strongWords: Set<string>;
+  strongText: string;
+  merchantKey: string | null | undefined;
+}
+
 /** Scores every occurrence against the bookings dated from 3 days before to 10 days after it. */
 function candidatePairs(occurrences: readonly Occurrence[], bookings: readonly BankTransaction[], rejected: Set<string>): Pair[] {
   const byDay = new Map<number, BankTransaction[]>();
@@ -156,17 +169,45 @@ function candidatePairs(occurrences: readonly Occurrence[], bookings: readonly B
     if (list) list.push(tx);
     else byDay.set(day, [tx]);
   }
-  const tokenCache = new Map<string, string[]>();
-  const wordCache = new Map<string, Set<string>>();
-  const strongCache = new Map<string, boolean>();
+  const titles = new Map<string, TitleFacts>();
+  const facts = new Map<string, BookingFacts>();
+  const titleFacts = (title: string): TitleFacts => {
+    let f = titles.get(title);
+    if (!f) {
+      const entry = matchMerchant(title);
+      f = {
+        tokens: nameTokens(title),
+        digitWords: words(foldMatchText(title)).filter((w) => /^\d+$/.test(w)),
+        merchantKey: entry && entry.kind === 'subscription' ? entry.key : null,
+      };
+      titles.set(title, f);
+    }
+    return f;
+  };
+  const bookingFacts = (tx: BankTransaction): BookingFacts => {
+    let f = facts.get(tx.id);
+    if (!f) {
+      const strongText = strongBookingText(tx);
+      f = { words: bookingWords(tx), strongWords: new Set(words(foldMatchText(strongText))), strongText, merchantKey: undefined };
+      facts.set(tx.id, f);
+    }
+    return f;
+  };
+  // Same rule as isStrongNameMatch, on cached facts.
+  const strongName = (title: TitleFacts, booking: BookingFacts): boolean => {
+    if (title.digitWords.some((w) => !booking.strongWords.has(w))) return false;
+    if (title.merchantKey !== null) {
+      if (booking.merchantKey === undefined) booking.merchantKey = matchMerchant(booking.strongText)?.key ?? null;
+      if (booking.merchantKey === title.merchantKey) return true;
+    }
+    return title.tokens.length > 0 && title.tokens.every((t) => booking.strongWords.has(t));
+  };
+
   const pairs: Pair[] = [];
   for (const occ of occurrences) {
     const due = dayNumber(dueOf(occ));
-    let tokens = tokenCache.get(occ.title);
-    if (!tokens) {
-      tokens = nameTokens(occ.title);
-      tokenCache.set(occ.title, tokens);
-    }
+    const title = titleFacts(occ.title);
+    const transferLeg = occ.recordId.startsWith('xfer-');
     for (let day = due - 3; day <= due + 10; day++) {
       const list = byDay.get(day);
       if (!list) continue;
@@ -177,20 +218,11 @@ function candidatePairs(occurrences: readonly Occurrence[], bookings: readonly B
         const amount = amountPoints(occ, tx.amountCents);
         if (amount === null || amount + date + 20 < matchScoreThreshold) continue;
         if (rejected.has(`${occ.id}|${tx.id}`)) continue;
-        let present = wordCache.get(tx.id);
-        if (!present) {
-          present = bookingWords(tx);
-          wordCache.set(tx.id, present);
-        }
-        const names = tokens.some((t) => present.has(t)) ? 20 : 0;
+        const booking = bookingFacts(tx);
+        const names = title.tokens.some((t) => booking.words.has(t)) ? 20 : 0;
         const score = Math.min(100, amount + date + names);
         if (score < matchScoreThreshold) continue;
-        const strongKey = occ.recordId.startsWith('xfer-') ? `x|${tx.kind === 'internal'}` : `${occ.title}\u0000${tx.id}`;
-        let strong = strongCache.get(strongKey);
-        if (strong === undefined) {
-          strong = isStrongMatch(occ, tx);
-          strongCache.set(strongKey, strong);
-        }
+        const strong = transferLeg ? tx.kind === 'internal' : strongName(title, booking);
         pairs.push({ occ, tx, score, strong });
       }
     }
