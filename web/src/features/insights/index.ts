@@ -1,0 +1,7 @@
+export { groupOccurrences, type ContributionGroup } from './groups';
+export {
+  balanceBreakdown, safeToSpendBreakdown, categorySplit, bufferSensitivity, goalDateEstimate, scenarioDiff, subscriptionEquivalents,
+  type BalanceBreakdown, type SafeToSpendBreakdown, type GoalReservation, type CategorySplit, type BufferSensitivityRow,
+  type GoalDateEstimate, type ScenarioComparison, type ScenarioChangeLine, type ScenarioSide, type SubscriptionEquivalentRow,
+} from './explain';
+export { findSavingsHints, type SavingsHint } from './hints';
