@@ -1,9 +1,15 @@
 'use client';
+import dynamic from 'next/dynamic';
 import { useState } from 'react';
 import { usePlan } from '@/features/store';
 import { navLabel } from '@/features/shell/routes';
-import { BalanceForecastChart } from '@/features/chart/BalanceForecastChart';
 import type { ChartRange } from '@/features/chart/model';
+
+// The charting library is loaded right after the page is interactive, outside the first load.
+const BalanceForecastChart = dynamic(
+  () => import('@/features/chart/BalanceForecastChart').then((m) => m.BalanceForecastChart),
+  { ssr: false, loading: () => <div className="card chart-card chart-skeleton" aria-busy="true" /> },
+);
 
 /** The start page until the dashboard's widgets exist: its headings and the balance forecast. */
 export function DashboardFrame() {
