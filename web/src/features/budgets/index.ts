@@ -22,3 +22,4 @@ export {
   topSpendingCategories,
 } from './spending';
 export type { CategorySpending, MerchantCategoryRule, MonthSpending } from './spending';
+export { Budgets } from './Budgets';
