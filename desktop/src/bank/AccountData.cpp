@@ -87,12 +87,19 @@ std::optional<TransactionView> mapTransaction(const nlohmann::json& element, con
         return std::nullopt;
 
     auto amountText = nestedText(element, "transaction_amount", "amount");
-    auto amount = amountText ? parseAmountCents(*amountText) : std::nullopt;
+    std::int64_t cents = 0;
+    bool haveAmount = false;
+    if (amountText) {
+        if (auto parsed = parseAmountCents(*amountText)) {
+            cents = *parsed;
+            haveAmount = true;
+        }
+    }
     auto indicator = textMember(element, "credit_debit_indicator");
-    if (!amount || !indicator || (*indicator != "DBIT" && *indicator != "CRDT"))
+    if (!haveAmount || !indicator || (*indicator != "DBIT" && *indicator != "CRDT"))
         return incomplete();
     bool debit = *indicator == "DBIT";
-    std::int64_t magnitude = *amount < 0 ? -*amount : *amount;
+    std::int64_t magnitude = cents < 0 ? -cents : cents;
     view.amountCents = debit ? -magnitude : magnitude;
 
     view.counterparty = utf8Prefix(nestedText(element, debit ? "creditor" : "debtor", "name").value_or(""), 200);
