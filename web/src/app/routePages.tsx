@@ -2,6 +2,7 @@
 import type { ComponentType } from 'react';
 import { PageHeader } from '@/components/ui/forms';
 import { navLabel, type RouteKey } from '@/features/shell/routes';
+import { Budgets } from '@/features/budgets';
 import { DashboardFrame } from './DashboardFrame';
 
 function Heading({ route }: { route: RouteKey }) {
@@ -22,7 +23,7 @@ export const routePages: Record<RouteKey, ComponentType> = {
   payments: heading('payments'),
   subscriptions: heading('subscriptions'),
   goals: heading('goals'),
-  budgets: heading('budgets'),
+  budgets: Budgets,
   cards: heading('cards'),
   scanner: heading('scanner'),
   offers: heading('offers'),

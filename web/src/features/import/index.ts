@@ -14,3 +14,11 @@ export {
   type BalanceLine, type ColumnMapping, type ParsedStatement, type ParseStatementOptions, type RowError, type RowErrorCode,
   type StatementProfile, type StatementRow,
 } from './types';
+export {
+  detectRecurring, stepSeriesDate, nextExpectedDate, alignToDayOfMonth, rhythmLabels, recurringToPlanRecords,
+  applyStatementImport, type Rhythm, type RecurringSeries, type RecurringRecordOptions, type StatementImport,
+} from './recurring';
+export {
+  previewImportRows, existingRowsOfMainAccount, sameCounterpartyName, statementIndex, isAlreadyImported,
+  mainAccountBookings, type PreviewStatus, type PreviewRow, type StatementIndex,
+} from './duplicates';
