@@ -85,7 +85,9 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data)
     WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(reply, 200, "OK");
     webkit_uri_scheme_response_set_content_type(reply, response.value().contentType.c_str());
+    // The header set replaces the response's headers, so it carries the content type too.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", response.value().contentType.c_str());
     if (!response.value().contentSecurityPolicy.empty())
         soup_message_headers_append(headers, "Content-Security-Policy", response.value().contentSecurityPolicy.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");

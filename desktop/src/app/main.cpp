@@ -63,13 +63,8 @@ int main(int argc, char** argv)
         return startFailure;
     }
 
-    GError* error = nullptr;
-    if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
-        std::string why = error ? error->message : "GTK konnte nicht initialisiert werden";
-        if (error)
-            g_error_free(error);
-        return startFailed(why);
-    }
+    if (!gtk_init_check(&argc, &argv))
+        return startFailed("keine Anzeige verfügbar (DISPLAY)");
 
     auto window = vn::app::createMainWindow(outcome.context, dispatcher, platform, owner, options);
     if (!window) {
