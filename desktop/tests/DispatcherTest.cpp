@@ -1,2 +1,199 @@
+#include "commands/Args.h"
+#include "commands/CommandTable.h"
+#include "commands/Dispatcher.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <atomic>
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace vn {
+namespace {
+
+class CommandTableTest : public ::testing::Test {
+protected:
+    CommandTableTest() { registerCommandTable(dispatcher, fakes.view()); }
+    platform::fake::FakePlatform fakes;
+    Dispatcher dispatcher;
+};
+
+TEST_F(CommandTableTest, RegistersExactlyTheEighteenCommands)
+{
+    std::set<std::string> expected{"eb_status", "save_export", "eb_pick_pem", "update_check", "eb_poll_auth",
+        "notify_native", "eb_begin_auth", "update_install", "eb_save_config", "eb_open_portal", "eb_clear_config",
+        "eb_get_balances", "eb_list_accounts", "eb_session_status", "eb_revoke_session", "eb_get_transactions",
+        "eb_list_institutions", "eb_complete_callback_url"};
+    auto names = dispatcher.names();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+}
+
+class UnknownNameTest : public CommandTableTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnknownNameTest, IsRejectedNamingTheCommand)
+{
+    Reply reply = dispatcher.invokeAndWait(GetParam(), R"({"body":"x"})");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.value, Json(args::unknownCommand(GetParam())));
+    EXPECT_TRUE(fakes.notifier.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NearMisses, UnknownNameTest,
+    ::testing::Values("Notify_native", "NOTIFY_NATIVE", "notify_nativ", "notify_natives", " notify_native",
+        "notify_native ", "notify", "", "eb_status\n"));
+
+struct ArgCase {
+    const char* command;
+    const char* args;
+    const char* expected;
+};
+
+void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.command << " " << c.args; }
+
+class ArgumentErrorTest : public CommandTableTest, public ::testing::WithParamInterface<ArgCase> {};
+
+TEST_P(ArgumentErrorTest, NamesArgumentAndCommandAndSkipsTheBody)
+{
+    const ArgCase& c = GetParam();
+    Reply reply = dispatcher.invokeAndWait(c.command, c.args);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.value, Json(c.expected));
+    EXPECT_TRUE(fakes.fileDialogs.saves().empty());
+    EXPECT_TRUE(fakes.notifier.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArgumentErrorTest,
+    ::testing::Values(
+        ArgCase{"save_export", R"({"name":"a.csv"})", "Ungültiges Argument 'data' für Befehl 'save_export': fehlt."},
+        ArgCase{"save_export", R"({"data":[1]})", "Ungültiges Argument 'name' für Befehl 'save_export': fehlt."},
+        ArgCase{"save_export", R"({"name":"a.csv","data":[1,256]})",
+            "Ungültiges Argument 'data' für Befehl 'save_export': erwartet eine Liste von Bytewerten (0 bis 255)."},
+        ArgCase{"save_export", R"({"name":"a.csv","data":[1.5]})",
+            "Ungültiges Argument 'data' für Befehl 'save_export': erwartet eine Liste von Bytewerten (0 bis 255)."},
+        ArgCase{"save_export", R"({"name":"a.csv","data":"AAEC"})",
+            "Ungültiges Argument 'data' für Befehl 'save_export': erwartet eine Liste von Bytewerten (0 bis 255)."},
+        ArgCase{"save_export", R"({"name":7,"data":[]})",
+            "Ungültiges Argument 'name' für Befehl 'save_export': erwartet eine Zeichenkette."},
+        ArgCase{"notify_native", R"({"Body":"x"})", "Ungültiges Argument 'body' für Befehl 'notify_native': fehlt."},
+        ArgCase{"notify_native", R"({"body":null})",
+            "Ungültiges Argument 'body' für Befehl 'notify_native': erwartet eine Zeichenkette."},
+        ArgCase{"eb_begin_auth", R"({"institutionId":"x","consentDays":"90"})",
+            "Ungültiges Argument 'consentDays' für Befehl 'eb_begin_auth': erwartet eine Zahl."},
+        ArgCase{"eb_get_transactions", R"({"connectionId":"c","providerAccountId":"p","from":"2026-01-01"})",
+            "Ungültiges Argument 'to' für Befehl 'eb_get_transactions': fehlt."},
+        ArgCase{"notify_native", R"([1,2])", "Ungültige Argumente für Befehl 'notify_native': erwartet ein JSON-Objekt."},
+        ArgCase{"notify_native", R"({"body":)", "Ungültige Argumente für Befehl 'notify_native': kein gültiges JSON."}));
+
+TEST_F(CommandTableTest, CommandsWithoutBodiesReplyAPlainString)
+{
+    for (const char* name : {"eb_status", "update_check", "eb_open_portal"}) {
+        Reply reply = dispatcher.invokeAndWait(name, "{}");
+        EXPECT_FALSE(reply.ok) << name;
+        EXPECT_EQ(reply.value, Json(std::string(notAvailableMessage))) << name;
+    }
+}
+
+TEST_F(CommandTableTest, ReplacedBodyRunsWithCheckedArguments)
+{
+    dispatcher.replace("eb_list_accounts", [](const Json& args) -> Result<Json> {
+        return Json::array({args.at("connectionId")});
+    });
+    Reply ok = dispatcher.invokeAndWait("eb_list_accounts", R"({"connectionId":"c1"})");
+    EXPECT_TRUE(ok.ok);
+    EXPECT_EQ(ok.value, Json::array({"c1"}));
+    Reply missing = dispatcher.invokeAndWait("eb_list_accounts", "{}");
+    EXPECT_EQ(missing.value, Json("Ungültiges Argument 'connectionId' für Befehl 'eb_list_accounts': fehlt."));
+}
+
+TEST(DispatcherTest, RegistrationErrorsThrowAtStartUp)
+{
+    Dispatcher dispatcher;
+    auto body = [](const Json&) -> Result<Json> { return Json(nullptr); };
+    dispatcher.add({"a", Run::Sync, {}, body});
+    EXPECT_THROW(dispatcher.add({"a", Run::Async, {}, body}), std::logic_error);
+    EXPECT_THROW(dispatcher.replace("b", body), std::logic_error);
+    EXPECT_THROW(dispatcher.add({"c", Run::Sync, {}, nullptr}), std::logic_error);
+}
+
+TEST(DispatcherTest, SyncRunsOnCallerAndAsyncOnAWorker)
+{
+    Dispatcher dispatcher;
+    std::thread::id seen;
+    auto record = [&seen](const Json&) -> Result<Json> {
+        seen = std::this_thread::get_id();
+        return Json("done");
+    };
+    dispatcher.add({"sync", Run::Sync, {}, record});
+    dispatcher.add({"async", Run::Async, {}, record});
+
+    bool answered = false;
+    dispatcher.invoke("sync", "{}", [&](Reply reply) { answered = reply.ok; });
+    EXPECT_TRUE(answered) << "a sync command answers before invoke returns";
+    EXPECT_EQ(seen, std::this_thread::get_id());
+
+    Reply reply = dispatcher.invokeAndWait("async", "{}");
+    EXPECT_EQ(reply.value, Json("done"));
+    EXPECT_NE(seen, std::this_thread::get_id());
+}
+
+TEST(DispatcherTest, FailuresAndExceptionsBecomeOneErrorString)
+{
+    Dispatcher dispatcher;
+    dispatcher.add({"fails", Run::Async, {}, [](const Json&) -> Result<Json> { return fail("range"); }});
+    dispatcher.add({"throws", Run::Async, {}, [](const Json&) -> Result<Json> { throw std::runtime_error("boom"); }});
+    dispatcher.add({"throwsOdd", Run::Sync, {}, [](const Json&) -> Result<Json> { throw 42; }});
+
+    EXPECT_EQ(dispatcher.invokeAndWait("fails", "{}").value, Json("range"));
+    Reply thrown = dispatcher.invokeAndWait("throws", "{}");
+    EXPECT_FALSE(thrown.ok);
+    EXPECT_EQ(thrown.value, Json("Interner Fehler: boom"));
+    Reply odd = dispatcher.invokeAndWait("throwsOdd", "{}");
+    EXPECT_FALSE(odd.ok);
+    EXPECT_TRUE(odd.value.is_string());
+}
+
+TEST(DispatcherTest, ConcurrentAsyncCallsEachGetExactlyOneReply)
+{
+    Dispatcher dispatcher;
+    std::atomic<int> running{0};
+    std::atomic<int> peak{0};
+    dispatcher.add({"slow", Run::Async, {{"n", ArgType::Number}}, [&](const Json& args) -> Result<Json> {
+        int now = ++running;
+        for (int p = peak; now > p && !peak.compare_exchange_weak(p, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        --running;
+        return args.at("n");
+    }});
+
+    constexpr int calls = 64;
+    std::mutex mutex;
+    std::vector<int> replies(calls, 0);
+    for (int i = 0; i < calls; ++i) {
+        dispatcher.invoke("slow", R"({"n":)" + std::to_string(i) + "}", [&, i](Reply reply) {
+            std::lock_guard lock(mutex);
+            if (reply.ok && reply.value == Json(i))
+                ++replies[i];
+        });
+    }
+    dispatcher.waitIdle();
+    for (int i = 0; i < calls; ++i)
+        EXPECT_EQ(replies[i], 1) << "call " << i;
+    EXPECT_GT(peak.load(), 1) << "async calls run at the same time";
+}
+
+TEST(ArgsTest, IntegerAcceptsWholeNumbersOnly)
+{
+    Json args = Json::parse(R"({"a":90,"b":90.0,"c":90.5,"d":"90","e":1e300})");
+    EXPECT_EQ(args::requireInteger(args, "a", "cmd").value(), 90);
+    EXPECT_EQ(args::requireInteger(args, "b", "cmd").value(), 90);
+    EXPECT_FALSE(args::requireInteger(args, "c", "cmd").ok());
+    EXPECT_FALSE(args::requireInteger(args, "d", "cmd").ok());
+    EXPECT_FALSE(args::requireInteger(args, "e", "cmd").ok());
+    EXPECT_EQ(args::requireInteger(args, "z", "cmd").error(), "Ungültiges Argument 'z' für Befehl 'cmd': fehlt.");
+}
+
+} // namespace
+} // namespace vn

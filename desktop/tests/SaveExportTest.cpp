@@ -1,2 +1,259 @@
+#include "commands/CommandTable.h"
+#include "files/AtomicWrite.h"
+#include "files/SaveExport.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace vn {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DialogResult;
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<fs::path> listFolder(const fs::path& folder)
+{
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        m_path = fs::temp_directory_path() / ("vn-save-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        fs::permissions(m_path, fs::perms::owner_all, ec);
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    static inline int s_counter = 0;
+    fs::path m_path;
+};
+
+struct NameCase {
+    std::string name;
+    std::string proposed;          // cleaned name given to the dialog
+    std::optional<std::string> label; // nothing = refused as unsupported
+    std::string filterExtension;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.name); }
+
+class ExportNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ExportNameTest, CleansAndChoosesTheFilter)
+{
+    const NameCase& c = GetParam();
+    platform::fake::FakePlatform fakes;
+    Dispatcher dispatcher;
+    registerCommandTable(dispatcher, fakes.view());
+    Reply reply = dispatcher.invokeAndWaitParsed("save_export", Json{{"name", c.name}, {"data", Json::array({65})}});
+    auto saves = fakes.fileDialogs.saves();
+    if (!c.label) {
+        EXPECT_EQ(reply.value, Json("Dateityp wird nicht unterstützt."));
+        EXPECT_TRUE(saves.empty()) << "no dialog for a refused name";
+        EXPECT_EQ(files::cleanExportName(c.name), c.proposed);
+        return;
+    }
+    ASSERT_TRUE(reply.ok) << reply.value;
+    EXPECT_TRUE(reply.value.is_null()) << "the fake dialog cancels";
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].title, "Speichern unter");
+    EXPECT_EQ(saves[0].proposedName, c.proposed);
+    ASSERT_EQ(saves[0].filters.size(), 1u);
+    EXPECT_EQ(saves[0].filters[0].label, *c.label);
+    EXPECT_EQ(saves[0].filters[0].extensions, std::vector<std::string>{c.filterExtension});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExportNameTest,
+    ::testing::Values(
+        NameCase{"Bericht.CSV", "Bericht.CSV", "CSV-Datei", "csv"},
+        NameCase{"a/b:c?.xlsx", "abc.xlsx", "Excel-Arbeitsmappe", "xlsx"},
+        NameCase{"\"x*<y>|\\z\".docx", "xyz.docx", "Word-Dokument", "docx"},
+        NameCase{"brief\t2026\n.txt", "brief2026.txt", "Textdatei", "txt"},
+        NameCase{"sicherung.json", "sicherung.json", "VELLANORDA-Sicherung", "json"},
+        NameCase{"geraet.vnsync", "geraet.vnsync", "VELLANORDA-Abgleich", "vnsync"},
+        NameCase{"geraet.vnsync.json", "geraet.vnsync.json", "VELLANORDA-Sicherung", "json"},
+        NameCase{" leer.csv", " leer.csv", "CSV-Datei", "csv"},
+        NameCase{"   \t\x01 ", "VELLANORDA-Export", std::nullopt, ""},
+        NameCase{std::string(146, 'n') + ".csv", std::string(120, 'n'), std::nullopt, ""},
+        NameCase{std::string(116, 'n') + ".csv" + "\x7f\x7f", std::string(116, 'n') + ".csv", "CSV-Datei", "csv"},
+        NameCase{".csv", ".csv", std::nullopt, ""},
+        NameCase{"bericht.csv ", "bericht.csv ", std::nullopt, ""},
+        NameCase{"bericht", "bericht", std::nullopt, ""},
+        NameCase{"bericht.pdf", "bericht.pdf", std::nullopt, ""}));
+
+class SaveExportWriteTest : public ::testing::Test {
+protected:
+    SaveExportWriteTest() { registerCommandTable(dispatcher, fakes.view()); }
+
+    Reply save(const std::string& name, const std::string& content)
+    {
+        Json data = Json::array();
+        for (unsigned char c : content)
+            data.push_back(c);
+        return dispatcher.invokeAndWaitParsed("save_export", Json{{"name", name}, {"data", data}});
+    }
+
+    TempFolder folder;
+    platform::fake::FakePlatform fakes;
+    Dispatcher dispatcher;
+};
+
+TEST_F(SaveExportWriteTest, WritesBytesUnchangedAndRepliesThePath)
+{
+    fs::path target = folder.path() / "Bericht.csv";
+    fakes.fileDialogs.pushAnswer(DialogResult::chosen(target));
+    std::string content = "Gr\xc3\xbc\xc3\x9f" "e;\x00\xff\r\n";
+    Reply reply = save("Bericht.csv", content);
+    ASSERT_TRUE(reply.ok) << reply.value;
+    EXPECT_EQ(reply.value, Json(target.string()));
+    EXPECT_EQ(readAll(target), content);
+    EXPECT_EQ(listFolder(folder.path()), std::vector<fs::path>{"Bericht.csv"}) << "no temporary file left";
+}
+
+TEST_F(SaveExportWriteTest, ReplacesAnExistingFileCompletelyAndKeepsItsMode)
+{
+    fs::path target = folder.path() / "alt.json";
+    std::ofstream(target) << std::string(5000, 'x');
+    ::chmod(target.c_str(), 0640);
+    fakes.fileDialogs.pushAnswer(DialogResult::chosen(target));
+    Reply reply = save("neu.json", "{}");
+    ASSERT_TRUE(reply.ok) << reply.value;
+    EXPECT_EQ(readAll(target), "{}");
+    struct stat info {};
+    ::stat(target.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(SaveExportWriteTest, CancelAndNonPathResults)
+{
+    fakes.fileDialogs.pushAnswer(DialogResult::cancelled());
+    fakes.fileDialogs.pushAnswer(DialogResult::notAPath());
+    Reply cancelled = save("a.csv", "x");
+    EXPECT_TRUE(cancelled.ok);
+    EXPECT_TRUE(cancelled.value.is_null());
+    Reply remote = save("a.csv", "x");
+    EXPECT_FALSE(remote.ok);
+    EXPECT_EQ(remote.value, Json("Ungültiger Speicherort."));
+    EXPECT_TRUE(listFolder(folder.path()).empty());
+}
+
+TEST_F(SaveExportWriteTest, MissingFolderFailsWithTheSystemText)
+{
+    fakes.fileDialogs.pushAnswer(DialogResult::chosen(folder.path() / "fehlt" / "a.csv"));
+    Reply reply = save("a.csv", "x");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.value, Json("Speichern fehlgeschlagen: No such file or directory"));
+    EXPECT_TRUE(listFolder(folder.path()).empty());
+}
+
+TEST_F(SaveExportWriteTest, SizeLimitIsCheckedBeforeAnyDialog)
+{
+    Json data = Json::array();
+    data.get_ref<Json::array_t&>().assign(files::maxExportBytes, Json(0));
+    Reply exact = dispatcher.invokeAndWaitParsed("save_export", Json{{"name", "gross.csv"}, {"data", data}});
+    EXPECT_TRUE(exact.ok);
+    EXPECT_EQ(fakes.fileDialogs.saves().size(), 1u) << "exactly 25 MiB reaches the dialog";
+
+    data.push_back(0);
+    Reply over = dispatcher.invokeAndWaitParsed("save_export", Json{{"name", "gross.csv"}, {"data", data}});
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.value, Json("Die Datei ist zu groß."));
+    EXPECT_EQ(fakes.fileDialogs.saves().size(), 1u) << "no dialog for one byte more";
+}
+
+// Restores the file-size limit and SIGXFSZ disposition it changes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+TEST_F(SaveExportWriteTest, WriteFailingPartWayKeepsTheOldFileAndRemovesTheTemporaryOne)
+{
+    fs::path target = folder.path() / "sicherung.json";
+    const std::string older = "{\"older\":\"backup\"}";
+    std::ofstream(target) << older;
+    fakes.fileDialogs.pushAnswer(DialogResult::chosen(target));
+
+    Reply reply;
+    {
+        FileSizeLimit limit(4096); // the new content is larger: the write stops part-way
+        reply = save("sicherung.json", std::string(64 * 1024, 'n'));
+    }
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.value, Json("Speichern fehlgeschlagen: File too large"));
+    EXPECT_EQ(readAll(target), older);
+    EXPECT_EQ(listFolder(folder.path()), std::vector<fs::path>{"sicherung.json"});
+}
+
+TEST(AtomicWriteTest, UnwritableFolderKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
+    TempFolder folder;
+    fs::path target = folder.path() / "a.txt";
+    std::ofstream(target) << "alt";
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const std::uint8_t bytes[] = {'n', 'e', 'u'};
+    auto result = files::writeFileAtomically(target, bytes);
+    fs::permissions(folder.path(), fs::perms::owner_all);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(readAll(target), "alt");
+}
+
+TEST(AtomicWriteTest, WritesThroughASymbolicLink)
+{
+    TempFolder folder;
+    fs::path real = folder.path() / "real.csv";
+    fs::path link = folder.path() / "link.csv";
+    std::ofstream(real) << "alt";
+    fs::create_symlink(real, link);
+    const std::uint8_t bytes[] = {'n', 'e', 'u'};
+    ASSERT_TRUE(files::writeFileAtomically(link, bytes).ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readAll(real), "neu");
+}
+
+} // namespace
+} // namespace vn

@@ -1,0 +1,71 @@
+#include "app/AppContext.h"
+#include "app/LinkPolicy.h"
+#include "app/SizeRule.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace vn::app {
+namespace {
+
+struct SizeCase {
+    const char* label;
+    std::optional<Monitor> monitor;
+    WindowSize expected;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.label; }
+
+class SizeRuleTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizeRuleTest, MainWindowSize) { EXPECT_EQ(mainWindowSize(GetParam().monitor), GetParam().expected); }
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Table, SizeRuleTest,
+    ::testing::Values(SizeCase{"NoMonitor", std::nullopt, {1400, 900}},
+        SizeCase{"FullHd", Monitor{1920, 1040, 1.0}, {1400, 900}},
+        SizeCase{"Small", Monitor{1366, 728, 1.0}, {1342, 680}},
+        SizeCase{"Scaled", Monitor{2560, 1392, 1.5}, {1400, 880}},
+        SizeCase{"BelowMinimum", Monitor{1280, 680, 1.25}, {1000, 650}},
+        SizeCase{"Tiny", Monitor{800, 600, 1.0}, {1000, 650}},
+        SizeCase{"HiDpi", Monitor{3840, 2112, 2.0}, {1400, 900}},
+        SizeCase{"ZeroScale", Monitor{1920, 1040, 0.0}, {1400, 900}},
+        SizeCase{"NegativeScale", Monitor{1920, 1040, -1.0}, {1400, 900}},
+        SizeCase{"NanScale", Monitor{1920, 1040, nan}, {1400, 900}},
+        SizeCase{"InfiniteScale", Monitor{1920, 1040, inf}, {1400, 900}},
+        SizeCase{"NanArea", Monitor{nan, nan, 1.0}, {1000, 650}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(LinkPolicyTest, OnlyTheFourProtocolsGoToTheSystem)
+{
+    for (const char* ok : {"https://example.org/x", "http://example.org", "mailto:a@b.de", "tel:+4930123", "HTTPS://x.de"})
+        EXPECT_TRUE(isExternalAddress(ok)) << ok;
+    for (const char* no : {"app://main/dashboard/", "file:///etc/passwd", "javascript:alert(1)", "data:text/html,x",
+             "ftp://x", "https:", "", "mailto", ":x"})
+        EXPECT_FALSE(isExternalAddress(no)) << no;
+}
+
+TEST(LinkPolicyTest, OnlyEmbeddedPagesMayCallCommands)
+{
+    EXPECT_TRUE(isTrustedPage("app://main/index.html", ""));
+    EXPECT_TRUE(isTrustedPage("app://main/settings/", ""));
+    EXPECT_FALSE(isTrustedPage("app://mainx/index.html", ""));
+    EXPECT_FALSE(isTrustedPage("https://example.org/", ""));
+    EXPECT_FALSE(isTrustedPage("http://127.0.0.1:3077/", ""));
+    EXPECT_TRUE(isTrustedPage("http://127.0.0.1:3077/future/", "http://127.0.0.1:3077/"));
+}
+
+TEST(AppContextTest, NeedsAStartPageAndBuildsOnItsThread)
+{
+    assets::AssetTable empty({}, {}, {}, {}, {}, {});
+    auto outcome = buildAppContextOnThread(empty);
+    EXPECT_EQ(outcome.failure, ContextFailure::Context);
+    EXPECT_NE(outcome.message.find("/index.html"), std::string::npos);
+    EXPECT_EQ(buildAppContextOnThread(assets::embeddedAssets()).failure, ContextFailure::None);
+}
+
+} // namespace
+} // namespace vn::app
