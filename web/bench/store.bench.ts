@@ -1,73 +1,88 @@
-// Plan store speed on a large plan (3,000 payments, 20,000 bookings), vault off and on.
-import { it } from 'vitest';
+// Plan store speed on a large plan (3,000 payments, 20,000 bookings), vault off and on: once in Node
+// with fake-indexeddb, once in headless Chromium with its real IndexedDB and Web Crypto.
+import { afterAll, beforeAll, describe, it } from 'vitest';
 import { IDBFactory } from 'fake-indexeddb';
-import { measure, record } from './harness';
-import { planSchema, type Plan } from '@/lib/plan';
-import {
-  PlanController, appVersionKey, applyVaultKey, configureStorage, createEmptyPlan, loadPlan, savePlan, setVaultKey,
-} from '@/lib/store';
+import http from 'node:http';
+import type { AddressInfo } from 'node:net';
+import path from 'node:path';
+import type { Browser } from 'playwright-core';
+import { build } from 'vite';
+import { record } from './harness';
+import { runStoreScenario, vaultRatios, type ScenarioRow } from './store-scenario';
+import { appVersionKey } from '@/lib/store';
 import { MemoryStorage } from '@/lib/store/testSupport';
-import { backupJson, parseBackup } from '@/lib/backup';
-import { setupVault, writeAuthConfig } from '@/lib/vault';
-import { addDays } from '@/lib/dates';
+import { launchBrowser } from '../e2e/harness';
 
-const today = '2025-03-10';
-const stamp = '2025-03-10T00:00:00.000Z';
+const webDir = path.resolve(__dirname, '..');
 
-function largePlan(): Plan {
-  const base = createEmptyPlan(today);
-  const events = Array.from({ length: 3000 }, (_, i) => ({
-    id: `event-${i}`, title: `Zahlung ${i}`, category: i % 3 ? 'Wohnen' : 'Freizeit', direction: i % 10 ? 'expense' : 'income',
-    amountCents: 1000 + i, recurrenceType: i % 4 ? 'monthly' : 'once', startDate: addDays(today, i % 365),
-    nextOccurrenceDate: addDays(today, i % 365), accountId: 'primary', createdAt: stamp, updatedAt: stamp,
-  }));
-  const transactions = Array.from({ length: 20000 }, (_, i) => ({
-    id: `tx-${i}`, date: addDays(today, -(i % 720)), amountCents: -((i * 37) % 50000), counterparty: `Händler ${i % 400}`,
-    purpose: `Kartenzahlung ${i}`, importedAt: stamp, sourceName: 'Kontoauszug.csv', accountId: 'primary',
-  }));
-  return planSchema.parse({ ...base, events, transactions });
+function report(rows: ScenarioRow[]): void {
+  for (const row of rows) record(row);
+  console.log(`vault on/off: ${vaultRatios(rows)}`);
 }
 
-function fresh(): MemoryStorage {
-  const storage = new MemoryStorage();
-  storage.setItem(appVersionKey, '1.0.11');
-  configureStorage({ indexedDB: new IDBFactory(), storage, BroadcastChannel: null, events: null });
-  return storage;
-}
+describe('plan store', () => {
+  it('Node, fake-indexeddb', async () => {
+    report(await runStoreScenario({
+      label: '',
+      reset: async () => {
+        const storage = new MemoryStorage();
+        storage.setItem(appVersionKey, '1.0.11');
+        return { indexedDB: new IDBFactory(), storage, BroadcastChannel: null, events: null };
+      },
+    }));
+  });
 
-async function vaultOn(storage: MemoryStorage): Promise<void> {
-  const { dek, config } = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
-  writeAuthConfig(config, storage);
-  await applyVaultKey(dek);
-}
+  describe('Chromium', () => {
+    let server: http.Server;
+    let baseUrl = '';
+    let browser: Browser;
 
-it('measures the plan store', async () => {
-  const plan = largePlan();
-  const medians: Record<string, number> = {};
-  const run = async (name: string, fn: () => unknown, runs: number, baseline?: string, note?: string) => {
-    const { medianMs } = await measure(fn, runs, 2);
-    medians[name] = medianMs;
-    record({ name, medianMs, runs, ...(baseline ? { baseline } : {}), ...(note ? { note } : {}) });
-  };
+    beforeAll(async () => {
+      const output = await build({
+        configFile: false,
+        root: webDir,
+        logLevel: 'silent',
+        resolve: { alias: { '@': path.join(webDir, 'src') } },
+        define: { 'process.env.NODE_ENV': '"production"' },
+        mode: 'production',
+        build: {
+          write: false,
+          minify: false,
+          emptyOutDir: false,
+          lib: { entry: path.join(webDir, 'bench', 'store-page.ts'), formats: ['iife'], name: 'StoreBench', fileName: () => 'bench.js' },
+        },
+      });
+      let bundle = '';
+      for (const result of Array.isArray(output) ? output : [output]) {
+        for (const chunk of (result as { output: Array<{ type: string; code?: string }> }).output) {
+          if (chunk.type === 'chunk' && chunk.code) bundle += chunk.code;
+        }
+      }
+      // A page of its own on 127.0.0.1 (a secure context, so Web Crypto is present).
+      server = http.createServer((req, res) => {
+        if (req.url === '/bench.js') {
+          res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(bundle);
+        } else {
+          res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' })
+            .end('<!doctype html><html lang="de"><head><meta charset="utf-8"><title>bench</title><script src="/bench.js"></script></head><body></body></html>');
+        }
+      });
+      await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+      baseUrl = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+      browser = await launchBrowser();
+    });
 
-  for (const mode of ['vault off', 'vault on'] as const) {
-    const storage = fresh();
-    await savePlan(() => plan);
-    if (mode === 'vault on') await vaultOn(storage);
-    const baseline = mode === 'vault on' ? (op: string) => `store ${op} (vault off)` : () => undefined;
-    await run(`store save (${mode})`, () => savePlan(() => plan), 9, baseline('save'));
-    await run(`store load (${mode})`, () => loadPlan(), 9, baseline('load'));
-    const controller = new PlanController({ today: () => today });
-    await controller.start();
-    let n = 0;
-    await run(`store update via queue (${mode})`, () => controller.update((p) => ({
-      ...p, events: p.events.map((e, i) => (i === 0 ? { ...e, amountCents: 1000 + (++n % 500) } : e)),
-    })), 9, baseline('update via queue'), 'one changed payment; activity entry included');
-    controller.stop();
-    setVaultKey(null);
-  }
-  fresh();
-  await run('store backupJson + parseBackup', async () => parseBackup(await backupJson(plan, '1.0.11')), 7);
-  const ratio = (op: string) => (medians[`store ${op} (vault on)`] / medians[`store ${op} (vault off)`]).toFixed(2);
-  console.log(`vault on/off: save ${ratio('save')}x, load ${ratio('load')}x, update ${ratio('update via queue')}x`);
+    afterAll(async () => {
+      await browser?.close();
+      await new Promise<void>((resolve) => (server ? server.close(() => resolve()) : resolve()));
+    });
+
+    it('IndexedDB and Web Crypto', async () => {
+      const page = await browser.newPage();
+      await page.goto(baseUrl + '/');
+      const rows = await page.evaluate(() => (window as unknown as { runStoreBench(): Promise<ScenarioRow[]> }).runStoreBench());
+      await page.close();
+      report(rows);
+    });
+  });
 });

@@ -1,0 +1,24 @@
+// Entry of the Chromium benchmark page: the store scenario against the page's own IndexedDB and storage.
+import { runStoreScenario, type ScenarioRow } from './store-scenario';
+import { appVersionKey } from '@/lib/store';
+
+const databases = ['vellanorda-local-v1', 'vellanorda-snapshots-v1', 'vellanorda-activity-v1'];
+
+function deleteDatabase(name: string): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.deleteDatabase(name);
+    request.onsuccess = () => resolve();
+    request.onerror = () => reject(request.error);
+  });
+}
+
+(window as unknown as { runStoreBench(): Promise<ScenarioRow[]> }).runStoreBench = () => runStoreScenario({
+  label: 'Chromium',
+  reset: async () => {
+    // Open connections close themselves on the version change of a deletion.
+    for (const name of databases) await deleteDatabase(name);
+    localStorage.clear();
+    localStorage.setItem(appVersionKey, '1.0.11');
+    return { indexedDB, storage: localStorage, BroadcastChannel, events: window };
+  },
+});

@@ -1,0 +1,110 @@
+// The plan store benchmark scenario, shared by the Node run (fake-indexeddb) and the Chromium page
+// (real IndexedDB and Web Crypto): a large plan saved, loaded and changed with the vault off and on.
+import { planSchema, type Plan } from '@/lib/plan';
+import {
+  PlanController, applyVaultKey, configureStorage, createEmptyPlan, loadPlan, savePlan, setVaultKey,
+  type StorageEnvironment,
+} from '@/lib/store';
+import { backupJson, parseBackup } from '@/lib/backup';
+import { setupVault, writeAuthConfig } from '@/lib/vault';
+import { addDays } from '@/lib/dates';
+
+export const scenarioToday = '2025-03-10';
+const stamp = '2025-03-10T00:00:00.000Z';
+
+export interface ScenarioRow {
+  name: string;
+  medianMs: number;
+  runs: number;
+  baseline?: string;
+  note?: string;
+}
+
+/** 3,000 payments and 20,000 bookings. */
+export function largePlan(): Plan {
+  const base = createEmptyPlan(scenarioToday);
+  const events = Array.from({ length: 3000 }, (_, i) => ({
+    id: `event-${i}`, title: `Zahlung ${i}`, category: i % 3 ? 'Wohnen' : 'Freizeit', direction: i % 10 ? 'expense' : 'income',
+    amountCents: 1000 + i, recurrenceType: i % 4 ? 'monthly' : 'once', startDate: addDays(scenarioToday, i % 365),
+    nextOccurrenceDate: addDays(scenarioToday, i % 365), accountId: 'primary', createdAt: stamp, updatedAt: stamp,
+  }));
+  const transactions = Array.from({ length: 20000 }, (_, i) => ({
+    id: `tx-${i}`, date: addDays(scenarioToday, -(i % 720)), amountCents: -((i * 37) % 50000), counterparty: `Händler ${i % 400}`,
+    purpose: `Kartenzahlung ${i}`, importedAt: stamp, sourceName: 'Kontoauszug.csv', accountId: 'primary',
+  }));
+  return planSchema.parse({ ...base, events, transactions });
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+async function measure(fn: () => unknown, runs: number, warmup = 2): Promise<number> {
+  for (let i = 0; i < warmup; i++) await fn();
+  const times: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    const start = performance.now();
+    await fn();
+    times.push(performance.now() - start);
+  }
+  return median(times);
+}
+
+export interface ScenarioPlatform {
+  /** Label appended to every row name, e.g. "Chromium"; empty for Node. */
+  label: string;
+  /** Empties every store and returns the environment to configure (version key already set). */
+  reset(): Promise<Omit<StorageEnvironment, 'storage'> & { storage: Storage }>;
+}
+
+export async function runStoreScenario(platform: ScenarioPlatform): Promise<ScenarioRow[]> {
+  const plan = largePlan();
+  const rows: ScenarioRow[] = [];
+  const name = (op: string, mode?: string) => {
+    const parts = [mode, platform.label].filter(Boolean);
+    return `store ${op}` + (parts.length ? ` (${parts.join(', ')})` : '');
+  };
+  const run = async (op: string, mode: string | undefined, fn: () => unknown, runs: number, note?: string) => {
+    const medianMs = await measure(fn, runs);
+    rows.push({
+      name: name(op, mode), medianMs, runs,
+      ...(mode === 'vault on' ? { baseline: name(op, 'vault off') } : {}),
+      ...(note ? { note } : {}),
+    });
+  };
+
+  for (const mode of ['vault off', 'vault on'] as const) {
+    const env = await platform.reset();
+    configureStorage(env);
+    await savePlan(() => plan);
+    if (mode === 'vault on') {
+      const { dek, config } = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
+      writeAuthConfig(config, env.storage);
+      await applyVaultKey(dek);
+    }
+    await run('save', mode, () => savePlan(() => plan), 9);
+    await run('load', mode, () => loadPlan(), 9);
+    const controller = new PlanController({ today: () => scenarioToday });
+    await controller.start();
+    let n = 0;
+    await run('update via queue', mode, () => controller.update((p) => ({
+      ...p, events: p.events.map((e, i) => (i === 0 ? { ...e, amountCents: 1000 + (++n % 500) } : e)),
+    })), 15, 'one changed payment; activity entry included');
+    controller.stop();
+    setVaultKey(null);
+  }
+  configureStorage(await platform.reset());
+  await run('backupJson + parseBackup', undefined, async () => parseBackup(await backupJson(plan, '1.0.11')), 7);
+  return rows;
+}
+
+/** Vault on/off ratios of the rows, for the log. */
+export function vaultRatios(rows: ScenarioRow[]): string {
+  const by = new Map(rows.map((r) => [r.name, r.medianMs]));
+  return rows
+    .filter((r) => r.baseline && by.has(r.baseline))
+    .map((r) => `${r.name}: ${(r.medianMs / by.get(r.baseline!)!).toFixed(2)}x`)
+    .join('; ');
+}
