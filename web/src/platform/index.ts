@@ -1,0 +1,3 @@
+export type { CommandArgs, CommandMap, CommandName, CommandResult } from './commands';
+export { hasNativeBridge, invoke, NativeCommandError } from './invoke';
+export { downloadUrlLifetimeMs, readFileText, saveFile, saveResultMessage, type SaveResult } from './files';
