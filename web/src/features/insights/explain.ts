@@ -151,13 +151,20 @@ export interface BufferSensitivityRow {
 
 const sensitivityBuffers = [0, 10_000, 25_000, 50_000, 100_000];
 
-/** Safe-to-spend for a few buffers besides the plan's own. */
+/** The plan with the buffer that safe-to-spend reads replaced, whether it is the plan's or the primary account's own. */
+function withBuffer(plan: Plan, bufferCents: number): Plan {
+  const account = plan.account.bufferCents === null || plan.account.bufferCents === undefined ? plan.account : { ...plan.account, bufferCents };
+  return { ...plan, bufferCents, account };
+}
+
+/** Safe-to-spend for a few buffers besides the one in force (the plan's, or the primary account's own). */
 export function bufferSensitivity(plan: Plan, projection?: Projection | null, from?: PlanDate | null): BufferSensitivityRow[] {
-  const values = [...new Set([...sensitivityBuffers, plan.bufferCents])].sort((a, b) => a - b);
+  const own = primaryAccountView(plan).bufferCents;
+  const values = [...new Set([...sensitivityBuffers, own])].sort((a, b) => a - b);
   return values.map((bufferCents) => ({
     bufferCents,
-    current: bufferCents === plan.bufferCents,
-    amountCents: safeToSpend({ ...plan, bufferCents }, projection, from).amountCents,
+    current: bufferCents === own,
+    amountCents: safeToSpend(withBuffer(plan, bufferCents), projection, from).amountCents,
   }));
 }
 
@@ -172,7 +179,7 @@ export interface GoalDateEstimate {
 }
 
 /** How a goal's completion date is estimated from its monthly saving. */
-export function goalDateEstimate(goal: Goal, from: PlanDate, projection?: Projection | null): GoalDateEstimate {
+export function goalDateEstimate(goal: Goal, from: PlanDate, projection?: Pick<Projection, 'goals'> | null): GoalDateEstimate {
   const remaining = Math.max(0, goal.targetAmountCents - goal.alreadySavedCents);
   const rate = goal.monthlyContributionCents;
   const installments = remaining === 0 ? 0 : rate > 0 ? Math.ceil(remaining / rate) : null;

@@ -5,3 +5,8 @@ export {
   type GoalDateEstimate, type ScenarioComparison, type ScenarioChangeLine, type ScenarioSide, type SubscriptionEquivalentRow,
 } from './explain';
 export { findSavingsHints, type SavingsHint } from './hints';
+export {
+  BalanceExplain, SafeToSpendExplain, GoalDateExplain, ScenarioDiffExplain, SubscriptionEquivalentExplain,
+  type BalanceExplainProps, type SafeToSpendExplainProps, type GoalDateExplainProps, type ScenarioDiffExplainProps,
+  type SubscriptionEquivalentExplainProps,
+} from './ExplainPanels';

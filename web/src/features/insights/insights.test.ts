@@ -3,9 +3,10 @@ import { setLanguage } from '@/lib/i18n';
 import { createEvent, createGoal, createSubscription, planSchema, type Plan } from '@/lib/plan';
 import { projectHorizon } from '@/lib/balances';
 import {
-  balanceBreakdown, bufferSensitivity, categorySplit, findSavingsHints, goalDateEstimate, safeToSpendBreakdown, scenarioDiff,
+  balanceBreakdown, bufferSensitivity, categorySplit, goalDateEstimate, safeToSpendBreakdown, scenarioDiff,
   subscriptionEquivalents,
-} from './index';
+} from './explain';
+import { findSavingsHints } from './hints';
 
 afterEach(() => setLanguage('de'));
 
