@@ -10,6 +10,7 @@ import { formatMoney } from '@/lib/money';
 import { localeTag, tr } from '@/lib/i18n';
 import { formatDay } from '@/features/shell/routes';
 import { useMotionAllowed } from '@/features/theme/motion';
+import { BalanceExplain } from '@/features/insights';
 import {
   buildPoints, changeChip, chartRanges, chartWindow, cutProjection, euroTick, indexOfDate, inspectorRows, markerKind, nearestPoint,
   pointerIndex, rangeLabel, resolveView, timelineKey, xTicks, yDomain, type ChartRange, type ChartView,
@@ -25,8 +26,12 @@ export interface BalanceForecastChartProps {
   fromDate?: string | null;
 }
 
+function uncut(plan: Plan, range: ChartRange, end: string, fromBalance: boolean, changes: ScenarioChange[] | null, percent = 100): Projection {
+  return fromBalance ? projectHorizon(plan, range, changes, percent) : projectThrough(plan, end, changes, percent);
+}
+
 function project(plan: Plan, range: ChartRange, start: string, end: string, fromBalance: boolean, changes: ScenarioChange[] | null, percent = 100): Projection {
-  const p = fromBalance ? projectHorizon(plan, range, changes, percent) : projectThrough(plan, end, changes, percent);
+  const p = uncut(plan, range, end, fromBalance, changes, percent);
   return fromBalance ? p : cutProjection(p, start);
 }
 
@@ -52,13 +57,15 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
   const balanceDate = plan.account.balanceAsOfDate;
   const win = chartWindow(balanceDate, fromDate, range);
   const data = useMemo(() => {
-    const base = project(plan, range, win.start, win.end, win.fromBalance, null);
+    // The day's explanation counts from the balance date, so it gets the plan projection before the cut.
+    const full = uncut(plan, range, win.end, win.fromBalance, null);
+    const base = win.fromBalance ? full : cutProjection(full, win.start);
     const scenario = comparing ? project(plan, range, win.start, win.end, win.fromBalance, changes) : base;
     const band = bandOn ? {
       low: project(plan, range, win.start, win.end, win.fromBalance, comparing ? changes : null, plan.conservativePercent).days,
       high: project(plan, range, win.start, win.end, win.fromBalance, comparing ? changes : null, plan.optimisticPercent).days,
     } : undefined;
-    return { base, scenario, band };
+    return { full, base, scenario, band };
   }, [plan, range, win.start, win.end, win.fromBalance, comparing, changes, bandOn]);
 
   const resolved = resolveView(view, { large, comparing, range });
@@ -221,6 +228,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
                 ))}
               </ul>
             )}
+            <BalanceExplain plan={plan} date={shown.date} forecast={data.full} />
           </div>
         ) : null}
       </div>
