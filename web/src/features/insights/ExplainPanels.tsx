@@ -19,8 +19,8 @@ function amountClass(tone: Tone, extra?: string): string {
   return ['explain-amount', toneClass[tone], extra].filter(Boolean).join(' ');
 }
 
-/** A closed section with a summary line; its body is built only while open. */
-function Panel({ summary, children, testId }: { summary: string; children: ReactNode; testId: string }) {
+/** A closed section with a summary line; a lazy body is built only while open. */
+function Panel({ summary, children, testId, lazy = false }: { summary: string; children: ReactNode; testId: string; lazy?: boolean }) {
   const [open, setOpen] = useState(false);
   return (
     <details className="explain" data-testid={testId} open={open} onToggle={(e) => setOpen(e.currentTarget.open)}>
@@ -28,7 +28,7 @@ function Panel({ summary, children, testId }: { summary: string; children: React
         <ChevronRight size={15} aria-hidden className="explain-chevron" />
         <span>{summary}</span>
       </summary>
-      {open ? <div className="explain-body">{children}</div> : null}
+      {open || !lazy ? <div className="explain-body">{children}</div> : null}
     </details>
   );
 }
@@ -103,7 +103,8 @@ export interface SafeToSpendExplainProps {
   onNavigate?: () => void;
 }
 
-function SafeToSpendBody({ plan, fromDate, onNavigate }: SafeToSpendExplainProps) {
+/** The figures of `SafeToSpendExplain`, mounted once the panel is opened. */
+export function SafeToSpendBody({ plan, fromDate, onNavigate }: SafeToSpendExplainProps) {
   const model = useMemo(() => safeToSpendExplanation(plan, fromDate), [plan, fromDate]);
   return (
     <>
@@ -136,7 +137,7 @@ function SafeToSpendBody({ plan, fromDate, onNavigate }: SafeToSpendExplainProps
 export function SafeToSpendExplain(props: SafeToSpendExplainProps) {
   // The summary is a fixed text; the figures are computed only once the panel is opened.
   return (
-    <Panel summary={safeToSpendSummary()} testId="safe-to-spend-explain">
+    <Panel summary={safeToSpendSummary()} testId="safe-to-spend-explain" lazy>
       <SafeToSpendBody {...props} />
     </Panel>
   );
