@@ -26,6 +26,8 @@ describe('merchant classification', () => {
     ['', 'McDonalds Berlin', 'Essen & Trinken'],
     ["Domino's Pizza", '', 'Essen & Trinken'],
     ['Café Central', '', 'Essen & Trinken'],
+    ['REWE Café', '', 'Lebensmittel'], // rows are tried in order; "café" belongs to the second row
+    ['Shell Station Café', '', 'Essen & Trinken'],
     ['DM-Drogerie Markt', '', 'Drogerie & Gesundheit'],
     ['FREENOW', '', 'Mobilität'],
     ['DB Vertrieb GmbH', 'bahn.de Ticket', 'Mobilität'],

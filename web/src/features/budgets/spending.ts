@@ -44,6 +44,8 @@ export interface MerchantCategoryRule {
   category: string;
   /** Whole words; an apostrophe in a word is optional. */
   words: readonly string[];
+  /** Parts that count anywhere in the text. */
+  anywhere?: readonly string[];
 }
 
 /** Word lists tried in this order on the lower-cased booking text. */
@@ -58,6 +60,7 @@ export const merchantCategoryRules: readonly MerchantCategoryRule[] = [
       'lieferando', 'wolt', 'uber eats', "mcdonald's", 'burger king', 'kfc', 'subway', 'starbucks', "domino's", 'vapiano',
       'backwerk', 'baeckerei', 'bäckerei', 'restaurant', 'imbiss', 'döner', 'doener', 'pizzeria', 'cafe',
     ],
+    anywhere: ['café'],
   },
   {
     category: 'Drogerie & Gesundheit',
@@ -106,6 +109,7 @@ function wordPattern(word: string): string {
 
 const compiledMerchantRules = merchantCategoryRules.map((rule) => ({
   category: rule.category,
+  anywhere: rule.anywhere ?? [],
   pattern: new RegExp(`(?<![\\p{L}\\p{N}])(?:${rule.words.map(wordPattern).join('|')})(?![\\p{L}\\p{N}])`, 'u'),
 }));
 
@@ -115,9 +119,8 @@ export function merchantSpendingCategory(counterparty: string, purpose: string):
   if (text.length < 2) return null;
   const entry = matchMerchant(text);
   if (entry) return purposeSpendingCategories[entry.purpose] ?? 'Sonstiges';
-  if (text.includes('café')) return 'Essen & Trinken';
   for (const rule of compiledMerchantRules) {
-    if (rule.pattern.test(text)) return rule.category;
+    if (rule.pattern.test(text) || rule.anywhere.some((part) => text.includes(part))) return rule.category;
   }
   return null;
 }

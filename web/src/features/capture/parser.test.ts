@@ -38,6 +38,9 @@ describe('readAmount', () => {
     ['20 euro 123 mal', 2000],
     ['20 euro 1,5 kg', 2000],
     ['20 euro 5 cent', 2005],
+    ['20 euro 50, Kaffee', 2050],
+    ['20 euro und 5, danke', 2005],
+    ['20 euro 3,50 Trinkgeld', 2000],
   ])('cents boundary: %s → %s', (text, cents) => {
     expect(readAmount(text).amountCents).toBe(cents);
   });
@@ -78,6 +81,8 @@ describe('resolveDateWords', () => {
     ['freitag', false, '2026-01-09'],
     ['am 20. dezember', false, '2025-12-20'],
     ['am 20. juni', false, '2026-06-20'],
+    ['am 20.  dezember', false, '2025-12-20'],
+    ['20 dezember', false, '2025-12-20'],
     ['am 5. januar', true, '2027-01-05'],
     ['3. märz 2024', false, '2024-03-03'],
     ['12.03.', false, '2026-03-12'],
@@ -127,6 +132,16 @@ describe('parseSentence', () => {
       assumed: ['date-today'],
       description: 'Darlehen von Max',
     });
+  });
+
+  // The return phrase is searched as text, so "bezahlt … zurück" names the due day too.
+  it.each([
+    ['Max hat mir 50 Euro geliehen, gibt es mir am Freitag zurück', 'borrow', '2026-01-16'],
+    ['Ich habe Max 20 Euro geliehen, er bezahlt es am Freitag zurück', 'lend', '2026-01-16'],
+    ['Ich habe Max 20 Euro geliehen, er zahlt bis 15.02. zurück', 'lend', '2026-02-15'],
+    ['Ich habe Max 20 Euro bis Montag geliehen', 'lend', '2026-01-12'],
+  ])('due date: %s', (text, kind, dueDate) => {
+    expect(parseSentence(text, today)).toMatchObject({ kind, dueDate, date: today, assumed: ['date-today'] });
   });
 
   it.each([

@@ -177,9 +177,10 @@ const CURRENCY_WORD = '(?:euro|eur|€)(?![\\p{L}])';
 const INTEGER = '(?<![\\d.,])(\\d{1,3}(?:\\.\\d{3})+(?!\\d)|\\d+)';
 
 // Digits before a currency word. The one or two digits after the word count as cents only when
-// they stand alone, so "20 euro 1.3." does not read the start of a date as cents.
+// they stand alone (not followed by a point, another digit or a decimal comma), so "20 euro 1.3."
+// does not read the start of a date as cents while "20 euro 50, Kaffee" keeps its cents.
 const AMOUNT_BEFORE = new RegExp(
-  `${INTEGER}(?:[.,](\\d{1,2}))?\\s*${CURRENCY_WORD}(?: (?:und )?(\\d{1,2})(?![\\d.,])(?: ?cent(?![\\p{L}]))?)?`,
+  `${INTEGER}(?:[.,](\\d{1,2}))?\\s*${CURRENCY_WORD}(?: (?:und )?(\\d{1,2})(?![\\d.]|,\\d)(?: ?cent(?![\\p{L}]))?)?`,
   'u',
 );
 const AMOUNT_AFTER = new RegExp(
@@ -306,7 +307,7 @@ function dateWithoutYear(month: number, day: number, today: string, forward: boo
 
 const NUMERIC_DATE = /(?<![\d.])(\d{1,2})\.(\d{1,2})\.(\d{4}|\d{2})?(?!\d)/;
 const MONTH_DATE = new RegExp(
-  `(?<![\\d.])(\\d{1,2})\\.? ?(${Object.keys(MONTHS).join('|')})(?![\\p{L}])(?: (\\d{4})(?!\\d))?`,
+  `(?<![\\d.])(\\d{1,2})\\.?\\s*(${Object.keys(MONTHS).join('|')})(?![\\p{L}])(?:\\s+(\\d{4})(?!\\d))?`,
   'u',
 );
 
@@ -482,7 +483,7 @@ function kindAndCounterparty(sentence: string, low: string): { kind: CaptureKind
 
 const DAY_WORD = `(?:${WEEKDAYS.join('|')}|übermorgen|morgen|\\d{1,2}\\.\\d{1,2}\\.(?:\\d{4}|\\d{2})?)`;
 const DUE_RETURN = new RegExp(
-  `(?<![\\p{L}])(?:gibt|zahlt|bringt)(?![\\p{L}])[^.]*?(?:(?:am|bis) )?(?<![\\p{L}\\d])(${DAY_WORD})(?![\\p{L}\\d])[^.]*?zurück`,
+  `(?:gibt|zahlt|bringt)[^.]*?(?:(?:am|bis) )?(?<![\\p{L}\\d])(${DAY_WORD})(?![\\p{L}\\d])[^.]*?zurück`,
   'u',
 );
 const DUE_UNTIL = new RegExp(
