@@ -54,14 +54,27 @@ export interface StatementIndex {
   byId: Map<string, BankTransaction>;
   byRef: Map<string, BankTransaction>;
   byDayAmount: Map<string, BankTransaction>;
+  /** Bookings stored under a taken id with "#2", "#3", … appended, by the id before the suffix. */
+  bySuffixBase: Map<string, BankTransaction[]>;
 }
+
+/** Ids of imported rows are cut to this length before a "#n" suffix makes them unique. */
+export const suffixBaseLength = 190;
+const SUFFIXED = /^(.*)#(\d+)$/s;
 
 export function statementIndex(plan: Plan): StatementIndex {
   const byId = new Map<string, BankTransaction>();
   const byRef = new Map<string, BankTransaction>();
   const byDayAmount = new Map<string, BankTransaction>();
+  const bySuffixBase = new Map<string, BankTransaction[]>();
   for (const t of mainAccountBookings(plan)) {
     if (!byId.has(t.id)) byId.set(t.id, t);
+    const suffixed = SUFFIXED.exec(t.id);
+    if (suffixed && Number(suffixed[2]) >= 2) {
+      const list = bySuffixBase.get(suffixed[1]);
+      if (list) list.push(t);
+      else bySuffixBase.set(suffixed[1], [t]);
+    }
     if (t.bankReference) {
       const key = `ref:${t.bankReference}|${t.date}|${t.amountCents}`;
       if (!byRef.has(key)) byRef.set(key, t);
@@ -69,7 +82,7 @@ export function statementIndex(plan: Plan): StatementIndex {
     const dayKey = `${t.date}|${t.amountCents}`;
     if (!byDayAmount.has(dayKey)) byDayAmount.set(dayKey, t);
   }
-  return { mainId: plan.account.id, byId, byRef, byDayAmount };
+  return { mainId: plan.account.id, byId, byRef, byDayAmount, bySuffixBase };
 }
 
 function agrees(stored: BankTransaction, row: StatementRow): boolean {
@@ -84,7 +97,9 @@ function agrees(stored: BankTransaction, row: StatementRow): boolean {
 /** True when the row is already among the primary account's stored bookings. */
 export function isAlreadyImported(row: StatementRow, index: StatementIndex): boolean {
   const candidates = [index.byId.get(row.id), index.byId.get(scopedTransactionId(index.mainId, row)), index.byRef.get(row.id)];
-  return candidates.some((c) => c !== undefined && agrees(c, row));
+  if (candidates.some((c) => c !== undefined && agrees(c, row))) return true;
+  // A row whose id was taken when it was imported is stored under the id with a suffix.
+  return (index.bySuffixBase.get(row.id.slice(0, suffixBaseLength)) ?? []).some((c) => agrees(c, row));
 }
 
 /** Status, note and default choice of each row against the plan. */

@@ -277,6 +277,17 @@ describe('applyStatementImport', () => {
     expect(next.transactions.map((t) => t.id)).toEqual(['same', 'same#2']);
     expect(next.transactions[1].sourceName).toHaveLength(200);
     expect(next.account).toEqual(clash.account);
+    // A row stored under a suffixed id is found again: the same file a second time adds nothing.
+    expect(previewImportRows(txs.slice(0, 1), next).map((p) => p.status)).toEqual(['imported']);
+    expect(applyStatementImport(next, [], null, '2026-04-02T08:00:00.000Z', { txs, sourceName: 'x' }).transactions).toEqual(next.transactions);
+    // The suffix also stays unique against bookings of other accounts.
+    const elsewhere = makePlan({
+      accounts: [account({ id: 'spar', name: 'Sparkonto' })],
+      transactions: [tx({ id: 'same', accountId: 'spar' })],
+    });
+    const once = applyStatementImport(elsewhere, [], null, '2026-04-01T08:00:00.000Z', { txs, sourceName: '' });
+    expect(once.transactions.map((t) => t.id)).toEqual(['same', 'same#2']);
+    expect(applyStatementImport(once, [], null, '2026-04-02T08:00:00.000Z', { txs, sourceName: '' }).transactions).toHaveLength(2);
   });
 
   it('drops the corrections of the primary account when a closing balance is set', () => {

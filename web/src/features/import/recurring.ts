@@ -23,7 +23,7 @@ import {
 } from '@/features/merchants';
 import { findMatchingRule, readCategoryRules, type CategoryRule } from '@/features/categories';
 import { dropBalanceCorrections } from '@/features/capture';
-import { isAlreadyImported, statementIndex } from './duplicates';
+import { isAlreadyImported, statementIndex, suffixBaseLength } from './duplicates';
 import type { StatementRow } from './types';
 
 export type Rhythm = 'weekly' | 'biweekly' | 'monthly' | 'quarterly' | 'yearly';
@@ -453,7 +453,7 @@ export function applyStatementImport(
     takenInImport.add(row.id);
     let id = row.id;
     if (storedIds.has(id) || id.length > 200) {
-      const base = row.id.slice(0, 190);
+      const base = row.id.slice(0, suffixBaseLength);
       for (let n = 2; ; n++) {
         id = `${base}#${n}`;
         if (!storedIds.has(id)) break;
