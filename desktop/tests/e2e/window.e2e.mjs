@@ -76,6 +76,7 @@ async function wd(method, route, body) {
 }
 
 let session;
+let home = '';
 const exec = (script, args = []) => wd('POST', `/session/${session}/execute/sync`, { script, args });
 const execAsync = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args });
 // Runs `invoke` in the page and reports {ok, value} instead of throwing.
@@ -94,9 +95,25 @@ async function main() {
   const monitor = start('dbus-monitor', ['--session', "interface='org.freedesktop.Notifications',member='Notify'"]);
   await sleep(300);
 
+  // A default handler for https links that records what it was given (the GIO opener's target).
+  home = path.join(os.tmpdir(), `vn-e2e-home-${process.pid}`);
+  rmSync(home, { recursive: true, force: true });
+  mkdirSync(path.join(home, 'data', 'applications'), { recursive: true });
+  mkdirSync(path.join(home, 'config'), { recursive: true });
+  const opened = path.join(home, 'opened.txt');
+  const handler = path.join(home, 'handler.sh');
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  writeFileSync(path.join(home, 'data', 'applications', 'vn-e2e-opener.desktop'),
+    `[Desktop Entry]\nType=Application\nName=vn e2e opener\nExec=${handler} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
+  writeFileSync(path.join(home, 'config', 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=vn-e2e-opener.desktop\n');
+  const env = { ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') };
+
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  const driver = start(driverPath, [`--port=${port}`, '--host=127.0.0.1']);
+  // The host starts in an empty folder, where the save dialog opens.
+  const folder = path.join(home, 'saves');
+  mkdirSync(folder);
+  const driver = start(driverPath, [`--port=${port}`, '--host=127.0.0.1'], { env, cwd: folder });
   await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
 
   const created = await wd('POST', '/session', {
@@ -109,6 +126,12 @@ async function main() {
   await wd('POST', `/session/${session}/url`, { url: 'app://main/' });
   const url = await wd('GET', `/session/${session}/url`);
   check('start page is served from app://main', url.startsWith('app://main/'), url);
+
+  const inner = await exec('return [innerWidth, innerHeight];');
+  check('window opens at the size rule for a 1600 × 1000 screen', inner[0] === 1400 && inner[1] === 900, JSON.stringify(inner));
+  const shrunk = await wd('POST', `/session/${session}/window/rect`, { width: 600, height: 400 }).catch((e) => ({ error: e.message }));
+  const after = await exec('return [innerWidth, innerHeight];');
+  check('window does not shrink below 1000 × 650', after[0] >= 1000 && after[1] >= 650, JSON.stringify({ shrunk, after }));
 
   // The page's inline scripts all ran: React hydrated the document (its fiber keys sit on the nodes).
   const hydrated = await until('hydration', () =>
@@ -179,22 +202,19 @@ async function main() {
   check('commands without a body reject with a plain string', notYet.ok === false && typeof notYet.value === 'string', JSON.stringify(notYet));
 
   // save_export through the real GTK save dialog, answered with the keyboard (XTEST).
-  const folder = path.join(os.tmpdir(), `vn-e2e-${process.pid}`);
-  rmSync(folder, { recursive: true, force: true });
-  mkdirSync(folder);
   const target = path.join(folder, 'Bericht.csv');
   const bytes = [...Buffer.from('Datum;Betrag\n2026-01-01;12,50\n', 'utf8')];
   const saving = invoke('save_export', { name: 'Bericht.csv', data: bytes });
   const xdo = (...a) => execFileSync('xdotool', a, { encoding: 'utf8' });
   await until('the save dialog', () => xdo('search', '--name', '^Speichern unter$').trim().length > 0, 15000, 200);
-  await sleep(500);
-  xdo('key', 'ctrl+a');
-  xdo('type', '--delay', '5', target);
+  await sleep(800);
+  // The proposed name is already in the name field.
   xdo('key', 'Return');
+  await sleep(1000);
+  try { execFileSync('import', ['-window', 'root', path.join(artifacts, 'save-dialog.png')]); } catch { /* optional */ }
   const saved = await saving;
   const content = existsSync(target) ? readFileSync(target, 'utf8') : '';
   check('save_export writes through the save dialog', saved.ok === true && saved.value === target && content.startsWith('Datum;Betrag'), JSON.stringify(saved));
-  rmSync(folder, { recursive: true, force: true });
 
   // Alt+2 goes to the future page: through the sidebar link when there is one (no reload), else by loading it.
   await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
@@ -215,6 +235,30 @@ async function main() {
     const kept = await exec('return window.__vnMarker === 1;');
     check('Alt+2 used the in-page link (no full reload)', kept === true);
   }
+
+  const press = (...keys) => wd('POST', `/session/${session}/actions`, {
+    actions: [{ type: 'key', id: 'keyboard', actions: [
+      ...keys.map((value) => ({ type: 'keyDown', value })), ...keys.reverse().map((value) => ({ type: 'keyUp', value })),
+    ] }],
+  });
+  await exec(`const i = document.createElement('input'); i.id = 'vn-e2e-input'; document.body.append(i); i.focus();`);
+  await press('\uE00A', '3');
+  await sleep(400);
+  check('Alt+3 while typing in a field does nothing', (await exec('return location.pathname;')) === '/future/');
+  await exec(`document.getElementById('vn-e2e-input').remove(); document.body.focus();`);
+  await press('\uE00A', '\uE008', '3');
+  await sleep(400);
+  check('Alt+Shift+3 does nothing', (await exec('return location.pathname;')) === '/future/');
+
+  // A target="_blank" link goes to the system's default handler, not into the window.
+  await exec(`const a = document.createElement('a'); a.id = 'vn-e2e-link'; a.href = 'https://example.org/vn-e2e?x=1';
+              a.target = '_blank'; a.textContent = 'extern'; a.style = 'position:fixed;top:300px;left:300px;z-index:99999;font-size:40px';
+              document.body.append(a);`);
+  const link = await wd('POST', `/session/${session}/element`, { using: 'css selector', value: '#vn-e2e-link' });
+  await wd('POST', `/session/${session}/element/${Object.values(link)[0]}/click`, {});
+  const handed = await until('the default handler', () => existsSync(opened) && readFileSync(opened, 'utf8'), 10000).catch(() => '');
+  check('a target="_blank" link is handed to the default handler', handed.trim() === 'https://example.org/vn-e2e?x=1', handed.trim());
+  check('the window stays on the app', (await wd('GET', `/session/${session}/url`)).startsWith('app://main/'));
 
   const shot = await wd('GET', `/session/${session}/screenshot`);
   writeFileSync(path.join(artifacts, 'window.png'), Buffer.from(shot, 'base64'));
@@ -240,6 +284,7 @@ try {
   for (const c of children.reverse()) {
     try { c.kill('SIGTERM'); } catch { /* gone */ }
   }
+  if (home) rmSync(home, { recursive: true, force: true });
 }
 clearTimeout(watchdog);
 console.log(`${passes} passed, ${failures} failed`);
