@@ -41,6 +41,23 @@ describe('safe-to-spend', () => {
     expect(result).toMatchObject({ amountCents: null, nextIncomeDate: null, endDate: '2025-02-28', lowestCents: 70_000 });
   });
 
+  // Income and irregular payments count only inside the twelve months from the start, also when a
+  // longer projection is handed in.
+  it.each([
+    ['its own twelve-month projection', null],
+    ['a handed-in two-year projection', 24],
+    ['a handed-in ten-year projection', 120],
+  ])('looks no further than twelve months with %s', (_, months) => {
+    const p = plan([rentOnThirdDay, event({ id: 'late', title: 'Bonus', direction: 'income', amountCents: 500_000, startDate: '2025-06-10' }), event({ id: 'car', title: 'Auto', amountCents: 900_000, startDate: '2025-04-01' })], {
+      reserveIrregularCosts: true,
+      subscriptions: [subscription({ id: 'bi', serviceName: 'Kammer', amountCents: 24_000, billingFrequency: 'yearly', nextBillingDate: '2025-05-01' })],
+    });
+    const projection = months === null ? null : projectHorizon(p, months);
+    const result = safeToSpend(p, projection);
+    expect(result).toMatchObject({ amountCents: null, nextIncomeDate: null, endDate: '2025-02-28', lowestCents: 70_000, lowestDate: '2024-03-03', scheduledCents: 30_000, irregularReserves: [], irregularReservedCents: 0 });
+    if (projection) expect(safeToSpend(p, plainCopy(projection))).toEqual(result);
+  });
+
   it('counts the expenses of a start day that brings the salary, not the salary', () => {
     const result = safeToSpend(plan([event({ id: 'x', title: 'Einkauf', amountCents: 5_000, startDate: '2024-03-01' }), salaryOn('2024-03-01')]));
     expect(result).toMatchObject({ startDate: '2024-03-01', endDate: '2024-03-01', lowestCents: 95_000, amountCents: 85_000 });
@@ -111,6 +128,20 @@ describe('safe-to-spend', () => {
     expect(result.irregularReserves.map((r) => [r.recordId, r.dueDate, r.cycleStart])).toEqual([['q', '2024-04-15', '2024-01-15']]);
     // 55 of 91 days elapsed on 10 March: ceil(3000 × 55 / 91) = 1814.
     expect(result.irregularReservedCents).toBe(1_814);
+  });
+
+  it('reserves for the yearly billing of a subscription, not for a one-off fee that comes first', () => {
+    const yearly = subscription({
+      id: 'y', serviceName: 'Versicherung', amountCents: 120_000, billingFrequency: 'yearly', nextBillingDate: '2024-09-01',
+      pricePhases: [{ startDate: '2024-04-01', endDate: null, amountCents: 1_000, kind: 'once' }],
+    });
+    const p = plan([salaryOn('2024-03-10')], { reserveIrregularCosts: true, subscriptions: [yearly] });
+    const result = safeToSpend(p);
+    // On 10 March 191 of the cycle's 366 days have passed: ceil(120,000 × 191 / 366) = 62,623.
+    expect(result.irregularReserves.map((r) => [r.recordId, r.dueDate, r.cycleStart, r.amountCents, r.reservedCents])).toEqual([['y', '2024-09-01', '2023-09-01', 120_000, 62_623]]);
+    expect(safeToSpend(p, plainCopy(projectHorizon(p, 12)))).toEqual(result);
+    expect(irregularCycleMonths(p, { kind: 'subscription', recordId: 'y', direction: 'expense', fee: true })).toBeNull();
+    expect(irregularCycleMonths(p, { kind: 'subscription', recordId: 'y', direction: 'expense', fee: false })).toBe(12);
   });
 
   it.each([

@@ -400,10 +400,14 @@ export function projectThrough(plan: Plan, lastDate: string, changes: readonly S
 
 /**
  * Repeat cycle in months of a non-monthly expense (3, 12 or a custom number of at least 2),
- * null for every other occurrence.
+ * null for every other occurrence. A one-off fee of a subscription repeats nothing, so it has no
+ * cycle (and never stands in for the subscription's next billing in the reserve).
  */
-export function irregularCycleMonths(plan: Plan, occurrence: Pick<Occurrence, 'kind' | 'recordId' | 'direction'>): number | null {
-  if (occurrence.direction !== 'expense' || isInternalRecordId(occurrence.recordId)) return null;
+export function irregularCycleMonths(
+  plan: Plan,
+  occurrence: Pick<Occurrence, 'kind' | 'recordId' | 'direction'> & Partial<Pick<Occurrence, 'fee'>>,
+): number | null {
+  if (occurrence.direction !== 'expense' || occurrence.fee === true || isInternalRecordId(occurrence.recordId)) return null;
   if (occurrence.kind === 'subscription') {
     const subscription = plan.subscriptions.find((record) => record.id === occurrence.recordId);
     return subscription ? cycleOfFrequency(subscription.billingFrequency) : null;
@@ -487,13 +491,14 @@ function reserveItem(occurrence: Pick<Occurrence, 'recordId' | 'title' | 'catego
   };
 }
 
-/** The first non-monthly expense of each record after the end day, in occurrence order. */
-function reserveItems(plan: Plan, projection: Projection, endDate: string): ReserveItem[] {
+/** The first non-monthly expense of each record after the end day and up to the window end, in occurrence order. */
+function reserveItems(plan: Plan, projection: Projection, endDate: string, windowEnd: string): ReserveItem[] {
   const data = projectionData.get(projection);
   const items: ReserveItem[] = [];
   const taken = new Set<string>();
   if (!data) {
     for (const occurrence of projection.occurrences) {
+      if (occurrence.date > windowEnd) break;
       if (occurrence.date <= endDate || taken.has(occurrence.recordId) || !(occurrence.amountCents > 0)) continue;
       const cycle = irregularCycleMonths(plan, occurrence);
       if (cycle === null) continue;
@@ -505,6 +510,7 @@ function reserveItems(plan: Plan, projection: Projection, endDate: string): Rese
   // Fast path: the first item after the end day of every stream with a cycle, then the
   // occurrence order among them.
   const endDay = parseDay(endDate);
+  const windowEndDay = parseDay(windowEnd);
   const { compact } = data;
   const events = new Map<string, PlanEvent>();
   for (const event of plan.events) if (!events.has(event.id)) events.set(event.id, event);
@@ -514,7 +520,7 @@ function reserveItems(plan: Plan, projection: Projection, endDate: string): Rese
   const candidates: Occurrence[] = [];
   const cycleOf: number[] = [];
   for (const stream of compact.streams) {
-    if (stream.direction !== 'expense' || isInternalRecordId(stream.recordId)) continue;
+    if (stream.direction !== 'expense' || stream.fee || isInternalRecordId(stream.recordId)) continue;
     const cacheKey = stream.key;
     let cycle = cycles.get(cacheKey);
     if (cycle === undefined) {
@@ -531,7 +537,9 @@ function reserveItems(plan: Plan, projection: Projection, endDate: string): Rese
     if (cycle === null) continue;
     const next = firstAfter(stream, compact.days, endDay);
     if (next >= stream.size) continue;
-    const date = fromDayNumber(streamDay(stream, compact.days, next));
+    const day = streamDay(stream, compact.days, next);
+    if (day > windowEndDay) continue;
+    const date = fromDayNumber(day);
     candidates.push({
       id: stream.key + date + stream.suffix,
       recordId: stream.recordId,
@@ -557,16 +565,19 @@ function reserveItems(plan: Plan, projection: Projection, endDate: string): Rese
   return items;
 }
 
-function nextIncomeDate(projection: Projection, start: string): string | null {
+/** The day of the first confirmed, non-internal income from the start through the window end. */
+function nextIncomeDate(projection: Projection, start: string, windowEnd: string): string | null {
   const data = projectionData.get(projection);
   if (data) {
     const flags = data.confirmedIncome;
-    for (let i = Math.max(0, parseDay(start) - data.firstDay); i < flags.length; i++) {
+    const last = Math.min(flags.length - 1, parseDay(windowEnd) - data.firstDay);
+    for (let i = Math.max(0, parseDay(start) - data.firstDay); i <= last; i++) {
       if (flags[i]) return fromDayNumber(data.firstDay + i);
     }
     return null;
   }
   for (const occurrence of projection.occurrences) {
+    if (occurrence.date > windowEnd) break;
     if (occurrence.date >= start && occurrence.direction === 'income' && !occurrence.estimated && !isInternalRecordId(occurrence.recordId)) {
       return occurrence.date;
     }
@@ -602,14 +613,16 @@ export function safeToSpend(plan: Plan, projection?: Projection | null, from?: s
     else if (days.length) opening = days[days.length - 1].closingCents;
   }
 
-  const incomeDate = nextIncomeDate(p, startDate);
-  const endDate = incomeDate ?? (days.length ? days[days.length - 1].date : startDate);
+  // A handed-in projection may reach beyond the twelve months; nothing after them counts.
+  const incomeDate = nextIncomeDate(p, startDate, windowEnd);
+  const lastDate = days.length ? days[days.length - 1].date : startDate;
+  const endDate = incomeDate ?? (lastDate < windowEnd ? lastDate : windowEnd);
 
   const heldBack = view.goals.filter(
     (goal) => (goalSavedOnAccount(goal) && goal.alreadySavedCents > 0) || (!goal.transferEnabled && goal.monthlyContributionCents > 0),
   );
   const schedule = new EarmarkSchedule(heldBack, balanceDate);
-  const items = view.reserveIrregularCosts === true ? reserveItems(view, p, endDate) : [];
+  const items = view.reserveIrregularCosts === true ? reserveItems(view, p, endDate, windowEnd) : [];
 
   let scheduled = 0;
   let estimated = 0;

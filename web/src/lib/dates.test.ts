@@ -60,7 +60,7 @@ describe('addDays and day numbers', () => {
     }
   });
 
-  it.each(['2024-2-1', 'abc', '', '2024-01-01T00:00:00Z'])('dayNumber(%j) is not a number', (text) => {
+  it.each(['2024-2-1', 'abc', '', '2024-01-01T00:00:00Z', '2024-02-30', '2023-02-29', '2024-13-01', '2024-04-31', '2024-00-10', '2024-05-00'])('dayNumber(%j) is not a number', (text) => {
     expect(dayNumber(text)).toBeNaN();
   });
 });

@@ -48,11 +48,15 @@ export function daysInMonth(year: number, month: number): number {
   return month === 4 || month === 6 || month === 9 || month === 11 ? 30 : 31;
 }
 
-/** Days since 1970-01-01 of the date taken as UTC midnight; NaN for text without the date shape. */
+/** Days since 1970-01-01 of the date taken as UTC midnight; NaN for text that is no calendar day. */
 export function dayNumber(date: PlanDate): number {
   const m = DATE_SHAPE.exec(date);
   if (!m) return Number.NaN;
-  return civilToDayNumber(Number(m[1]), Number(m[2]), Number(m[3]));
+  const year = Number(m[1]);
+  const month = Number(m[2]);
+  const day = Number(m[3]);
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return Number.NaN;
+  return civilToDayNumber(year, month, day);
 }
 
 /** The date of a day number (inverse of `dayNumber`). */
