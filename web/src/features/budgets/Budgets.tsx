@@ -10,6 +10,7 @@ import { usePlan } from '@/features/store';
 import { categoryRulesStorageKey, defaultStorage, readCategoryRules, type CategoryRule } from '@/features/categories';
 import { budgetNearRatio, budgetStatus, budgetsStorageKey, readBudgetsState, saveBudgets, type Budget, type BudgetsRead } from './budgets';
 import { topSpendingCategories } from './spending';
+import './budgets.css';
 
 const defaultSuggestions = ['Lebensmittel', 'Essen & Trinken', 'Shopping', 'Mobilität', 'Freizeit', 'Drogerie & Gesundheit', 'Streaming', 'Gaming', 'Sonstiges'];
 
@@ -135,7 +136,7 @@ export function Budgets() {
   const current = editing && editing.index !== null ? budgets[editing.index] : null;
 
   return (
-    <div className="rec-page">
+    <div className="rec-page budgets-page">
       <PageHeader
         title="Budgets"
         text={tr(
@@ -148,7 +149,7 @@ export function Budgets() {
           setEditing({ index: null });
         }}
       />
-      {unreadable ? <p role="alert" className="rec-notice">{unreadable}</p> : null}
+      {unreadable ? <p role="alert" className="budgets-notice">{unreadable}</p> : null}
       {budgets.length === 0 ? (
         <EmptyState>
           {tr(
@@ -158,15 +159,18 @@ export function Budgets() {
         </EmptyState>
       ) : (
         <>
-          <div role="group" aria-label="Monat" className="rec-segmented">
+          <div role="group" aria-label="Monat" className="budgets-month">
             <button type="button" aria-pressed={!lastMonth} onClick={() => setLastMonth(false)}>{tr('Dieser Monat', 'This month')}</button>
             <button type="button" aria-pressed={lastMonth} onClick={() => setLastMonth(true)}>{tr('Letzter Monat', 'Last month')}</button>
           </div>
-          <section className="rec-card" aria-label={tr(`Budgets im ${monthTitle(month)}`, `Budgets in ${monthTitle(month)}`)}>
+          <section className="rec-card budgets-card" aria-label={tr(`Budgets im ${monthTitle(month)}`, `Budgets in ${monthTitle(month)}`)}>
             <h2>{monthTitle(month)}</h2>
             {!hasSpending ? (
               <p>
-                Für diesen Monat gibt es noch keine gebuchten Ausgaben. Budgets füllen sich, sobald du Kontoauszüge einliest oder deine Bank verbindest.{' '}
+                {tr(
+                  'Für diesen Monat gibt es noch keine gebuchten Ausgaben. Budgets füllen sich, sobald du Kontoauszüge einliest oder deine Bank verbindest.',
+                  'There is no booked spending for this month yet. Budgets fill up as soon as you import bank statements or connect your bank.',
+                )}{' '}
                 <a href="/banks/">{tr('Bankverbindung', 'Bank connection')}</a>
               </p>
             ) : null}
@@ -182,7 +186,7 @@ export function Budgets() {
                 <button
                   key={`${s.category}-${index}`}
                   type="button"
-                  className="rec-budget-row"
+                  className="budget-row"
                   data-state={s.state ?? 'unknown'}
                   aria-label={tr(`Budget ${s.category} bearbeiten`, `Edit budget ${s.category}`)}
                   onClick={() => {
@@ -190,19 +194,19 @@ export function Budgets() {
                     setEditing({ index });
                   }}
                 >
-                  <span>{s.category}</span>
-                  <span>{left}</span>
+                  <span className="budget-row-category">{s.category}</span>
+                  <span className="budget-row-left">{left}</span>
                   <span
                     role="progressbar"
                     aria-valuemin={0}
                     aria-valuemax={100}
                     aria-valuenow={percent}
                     aria-label={tr(`${s.category}: ${percent} % des Budgets`, `${s.category}: ${percent} % of the budget`)}
-                    className="rec-progress"
+                    className="budget-progress"
                   >
                     <span style={{ width: `${percent}%` }} />
                   </span>
-                  <span>
+                  <span className="budget-row-amounts">
                     {s.spentCents === null ? '–' : formatMoney(s.spentCents, currency)} {tr('von', 'of')} {formatMoney(s.limitCents, currency)}
                   </span>
                 </button>
@@ -213,7 +217,8 @@ export function Budgets() {
       )}
       {editing ? (
         <Sheet title={current ? tr('Budget bearbeiten', 'Edit budget') : tr('Budget anlegen', 'Add budget')} close={() => setEditing(null)}>
-          <form onSubmit={onSubmit} id="budget-editor">
+          {/* The editor's own checks give the bilingual messages, so the browser's are off. */}
+          <form onSubmit={onSubmit} id="budget-editor" className="budget-form" noValidate>
             <Field label={tr('Kategorie', 'Category')}>
               <input name="category" required maxLength={60} defaultValue={current?.category ?? ''} list="budget-category-suggestions" autoComplete="off" />
             </Field>
@@ -221,14 +226,14 @@ export function Budgets() {
               {suggestions.map((c) => <option key={c} value={c} />)}
             </datalist>
             <MoneyInput name="limit" label={tr('Limit pro Monat', 'Limit per month')} value={current?.limitCents ?? null} />
-            <p className="rec-hint">
+            <p className="budget-hint">
               {tr(
                 'Die Kategorie muss so heißen wie in deinen Ausgaben, z. B. „Lebensmittel“. Eigene Kategorien legst du über Regeln in den Einstellungen fest.',
                 'The category must match the name in your spending, e.g. “Lebensmittel”. Set your own categories with rules in the settings.',
               )}
             </p>
             {error ? (
-              <p role="alert" className="rec-error">
+              <p role="alert" className="budget-error">
                 {error}
                 {unreadable && error === unreadable ? (
                   <>

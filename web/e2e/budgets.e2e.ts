@@ -1,0 +1,179 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, Page } from 'playwright-core';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchBrowser, serveSite, type Site } from './harness';
+import { createEmptyPlan } from '../src/lib/store';
+import { todayBerlin } from '../src/lib/dates';
+import type { Plan } from '../src/lib/plan';
+
+let site: Site;
+let browser: Browser;
+const shots = path.join(os.tmpdir(), 'vellanorda-budgets-shots');
+const budgetsKey = 'vellanorda-category-budgets-v1';
+
+beforeAll(async () => {
+  site = await serveSite();
+  browser = await launchBrowser();
+  fs.mkdirSync(shots, { recursive: true });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+/** An empty plan with one grocery booking of 85,00 € on the first day of this month. */
+function planWithSpending(): Plan {
+  const today = todayBerlin();
+  const plan = createEmptyPlan(today);
+  return {
+    ...plan,
+    transactions: [
+      {
+        id: 'rewe-1',
+        date: `${today.slice(0, 7)}-01`,
+        amountCents: -8500,
+        currency: 'EUR',
+        counterparty: 'REWE Markt GmbH',
+        purpose: 'Einkauf',
+        bankReference: null,
+        importedAt: `${today}T08:00:00.000Z`,
+        sourceName: 'test',
+        accountId: null,
+      },
+    ],
+  };
+}
+
+async function openBudgets(page: Page, storedBudgets?: string): Promise<void> {
+  await page.goto(site.baseUrl + '/budgets/');
+  await page.locator('main#main .vn-route-stage').waitFor();
+  const plan: unknown = JSON.parse(JSON.stringify(planWithSpending()));
+  await page.evaluate(
+    async ({ plan, key, stored }: { plan: unknown; key: string; stored: string | null }) => {
+      if (stored === null) localStorage.removeItem(key);
+      else localStorage.setItem(key, stored);
+      await new Promise<void>((resolve, reject) => {
+        const open = indexedDB.open('vellanorda-local-v1', 1);
+        open.onsuccess = () => {
+          const tx = open.result.transaction('plans', 'readwrite');
+          tx.objectStore('plans').put(plan, 'active');
+          tx.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+        open.onerror = () => reject(open.error);
+      });
+    },
+    { plan, key: budgetsKey, stored: storedBudgets ?? null },
+  );
+  await page.reload();
+  await page.getByRole('heading', { name: 'Budgets', level: 1 }).waitFor();
+}
+
+const stored = (page: Page) => page.evaluate((key) => localStorage.getItem(key), budgetsKey);
+
+async function fillEditor(page: Page, category: string, limit: string): Promise<void> {
+  const sheet = page.getByRole('dialog');
+  await sheet.getByLabel('Kategorie').fill(category);
+  await sheet.getByLabel('Limit pro Monat').fill(limit);
+  await sheet.getByRole('button', { name: 'Speichern' }).click();
+}
+
+describe('budgets page', () => {
+  it('creates a budget, lists it against the booked spending and refuses bad input', async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const page = await context.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await openBudgets(page);
+
+    await page.getByText('Noch keine Budgets.', { exact: false }).waitFor();
+    await page.getByRole('button', { name: 'Budget anlegen' }).click();
+    const sheet = page.getByRole('dialog');
+    await sheet.getByRole('heading', { name: 'Budget anlegen' }).waitFor();
+    // The booked category is suggested first.
+    const suggestions = await page.locator('#budget-category-suggestions option').evaluateAll((options) =>
+      options.map((o) => (o as HTMLOptionElement).value),
+    );
+    expect(suggestions[0]).toBe('Lebensmittel');
+
+    await fillEditor(page, 'Lebensmittel', '100');
+    await sheet.waitFor({ state: 'detached' });
+    const row = page.getByRole('button', { name: 'Budget Lebensmittel bearbeiten' });
+    await row.waitFor();
+    expect(await row.getAttribute('data-state')).toBe('near');
+    expect(await row.textContent()).toContain('noch 15,00');
+    expect(await row.getByRole('progressbar', { name: 'Lebensmittel: 85 % des Budgets' }).getAttribute('aria-valuenow')).toBe('85');
+    expect(JSON.parse((await stored(page)) ?? 'null')).toEqual([{ category: 'Lebensmittel', limitCents: 10000 }]);
+    await page.getByRole('group', { name: 'Monat' }).waitFor();
+    await page.screenshot({ path: path.join(shots, 'budgets-list.png'), fullPage: true });
+
+    // Bad input: each check shows its message in the alert line and nothing is stored.
+    const saved = await stored(page);
+    await page.getByRole('button', { name: 'Budget anlegen' }).click();
+    const cases: [string, string, string][] = [
+      ['Freizeit', 'abc', 'Bitte einen Betrag mit höchstens zwei Nachkommastellen eingeben.'],
+      ['Freizeit', '0', 'Gib ein Limit über 0 € ein.'],
+      ['Freizeit', '-5', 'Gib ein Limit über 0 € ein.'],
+      ['Freizeit', '', 'Bitte einen Betrag mit höchstens zwei Nachkommastellen eingeben.'],
+      ['  lebensmittel ', '50', 'Für „lebensmittel“ gibt es schon ein Budget.'],
+      ['', '50', 'Das Budget konnte nicht gespeichert werden.'],
+      ['Freizeit', '100000001', 'Das Budget konnte nicht gespeichert werden.'],
+    ];
+    for (const [category, limit, message] of cases) {
+      await fillEditor(page, category, limit);
+      await expect(sheet.getByRole('alert').textContent()).resolves.toBe(message);
+      expect(await stored(page)).toBe(saved);
+    }
+    await page.screenshot({ path: path.join(shots, 'budgets-bad-input.png'), fullPage: true });
+    await sheet.getByRole('button', { name: 'Abbrechen' }).click();
+    await sheet.waitFor({ state: 'detached' });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it('keeps an unreadable stored list until the user replaces it on purpose', async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const page = await context.newPage();
+    await openBudgets(page, '[{"category":"Miete"');
+    await page.getByText('Die gespeicherten Budgets konnten nicht gelesen werden.', { exact: false }).first().waitFor();
+
+    await page.getByRole('button', { name: 'Budget anlegen' }).click();
+    const sheet = page.getByRole('dialog');
+    await fillEditor(page, 'Freizeit', '40');
+    await expect(sheet.getByRole('alert').textContent()).resolves.toContain('konnten nicht gelesen werden');
+    expect(await stored(page)).toBe('[{"category":"Miete"');
+
+    await sheet.getByRole('button', { name: 'Gespeicherte Budgets ersetzen' }).click();
+    await sheet.waitFor({ state: 'detached' });
+    expect(JSON.parse((await stored(page)) ?? 'null')).toEqual([{ category: 'Freizeit', limitCents: 4000 }]);
+    await page.getByRole('button', { name: 'Budget Freizeit bearbeiten' }).waitFor();
+    await context.close();
+  });
+
+  it('speaks English when English is chosen', async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    await context.addInitScript(() => localStorage.setItem('vellanorda-app-lang', 'en'));
+    const page = await context.newPage();
+    await openBudgets(page, JSON.stringify([{ category: 'Freizeit', limitCents: 4000 }]));
+    const row = page.getByRole('button', { name: 'Edit budget Freizeit' });
+    await row.waitFor();
+    expect(await row.getAttribute('data-state')).toBe('ok');
+    await row.click();
+    const sheet = page.getByRole('dialog');
+    await sheet.getByRole('heading', { name: 'Edit budget' }).waitFor();
+    await sheet.getByLabel('Limit per month').fill('0');
+    await sheet.getByRole('button', { name: 'Save' }).click();
+    await expect(sheet.getByRole('alert').textContent()).resolves.toBe('Enter a limit above 0 €.');
+    await sheet.getByRole('button', { name: 'Delete' }).click();
+    await sheet.waitFor({ state: 'detached' });
+    await page.getByText('No budgets yet.', { exact: false }).waitFor();
+    await expect(stored(page)).resolves.toBe('[]');
+    await context.close();
+  });
+});
