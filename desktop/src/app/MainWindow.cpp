@@ -304,8 +304,7 @@ Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, 
     WebKitSettings* settings = webkit_web_view_get_settings(state->view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    if (!automation)
-        g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
+    g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
     gtk_container_add(GTK_CONTAINER(window), view);
 

@@ -216,6 +216,22 @@ async function main() {
   const content = existsSync(target) ? readFileSync(target, 'utf8') : '';
   check('save_export writes through the save dialog', saved.ok === true && saved.value === target && content.startsWith('Datum;Betrag'), JSON.stringify(saved));
 
+  // alert and confirm are native message boxes; the page goes on with the answer.
+  for (const [script, key, expected] of [
+    ["confirm('Zahlung wirklich löschen?')", 'Return', true],
+    ["confirm('Zahlung wirklich löschen?')", 'Escape', false],
+    ["(alert('Gespeichert.'), 'after alert')", 'Return', 'after alert'],
+  ]) {
+    await exec(`window.__vnAnswer = 'pending'; setTimeout(() => { window.__vnAnswer = ${script}; }, 50);`);
+    await sleep(900);
+    xdo('key', key);
+    const answer = await until('the answer', async () => {
+      const a = await exec('return window.__vnAnswer;');
+      return a === 'pending' ? false : { a };
+    }, 5000).catch(() => ({ a: 'no answer' }));
+    check(`${script} answered with ${key}`, answer.a === expected, JSON.stringify(answer.a));
+  }
+
   // Alt+2 goes to the future page: through the sidebar link when there is one (no reload), else by loading it.
   await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
   await exec(`window.__vnMarker = 1; document.body.focus();`);

@@ -12,6 +12,8 @@ MessageAnswer GtkMessageBox::show(const std::string& title, const std::string& m
             buttons == MessageButtons::Ok ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
             buttons == MessageButtons::Ok ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s", message.c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+        // Enter answers OK, Escape cancels, as in a browser.
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         gint response = gtk_dialog_run(GTK_DIALOG(dialog));
         gtk_widget_destroy(dialog);
         return response == GTK_RESPONSE_OK ? MessageAnswer::Ok : MessageAnswer::Cancel;
