@@ -158,6 +158,25 @@ describe('corrections in force', () => {
     expect(undoBooking(reentered, created).account.openingBalanceCents).toBe(77_777);
   });
 
+  // A withdrawal before both balance dates corrected primary −2000 and cash +2000 (as of 2026-01-10);
+  // then one balance is entered again before the transfer is deleted.
+  it.each([
+    ['no balance entered again', {}, {}, { primary: 100_000, cash: 5_000 }],
+    ['cash entered again later', {}, { balanceAsOfDate: '2026-01-15', openingBalanceCents: 7_777 }, { primary: 100_000, cash: 7_777 }],
+    ['primary entered again later', { balanceAsOfDate: '2026-01-11', openingBalanceCents: 50_000 }, {}, { primary: 50_000, cash: 5_000 }],
+    ['primary entered again on the same day', { balanceAsOfDate: '2026-01-10', openingBalanceCents: 50_000 }, {}, { primary: 52_000, cash: 5_000 }],
+  ] as const)('deleting after %s reverts only the corrections in force', (_label, primary, cash, expected) => {
+    const { plan } = buildBooking(basePlan(), draft({ kind: 'withdrawal', toAccountId: 'cash' }), NOW);
+    const reentered: Plan = {
+      ...plan,
+      account: { ...plan.account, ...primary },
+      accounts: plan.accounts.map((a) => (a.id === 'cash' ? { ...a, ...cash } : a)),
+    };
+    const deleted = deleteTransfer(reentered, plan.transfers[0].id, NOW);
+    expect(openings(deleted)).toEqual(expected);
+    expect(deleted.transfers).toEqual([]);
+  });
+
   it('a correction without date stays in force; one of an unknown account is not', () => {
     const plan = basePlan();
     expect(isCorrectionInForce(plan, { accountId: 'primary', deltaCents: 5 })).toBe(true);

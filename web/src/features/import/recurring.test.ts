@@ -60,6 +60,18 @@ describe('detectRecurring rhythms', () => {
     expect(thirty).toMatchObject({ atMonthEnd: false, dayOfMonth: 30, nextDate: '2026-04-30' });
   });
 
+  it.each([
+    ['month ends with a missed period', ['2026-01-31', '2026-02-28', '2026-03-31', '2026-05-31', '2026-06-30'], ['monthly', true, 31, '2026-07-31']],
+    ['month ends over a leap day', ['2024-01-31', '2024-02-29', '2024-03-31', '2024-04-30'], ['monthly', true, 31, '2026-04-30']],
+    ['quarterly month ends', ['2025-09-30', '2025-12-31', '2026-03-31'], ['quarterly', true, 31, '2026-06-30']],
+    ['the 30th, capped in February', ['2025-12-30', '2026-01-30', '2026-02-28', '2026-03-30'], ['monthly', false, 30, '2026-04-30']],
+    ['weekly with one missed week', ['2026-02-02', '2026-02-09', '2026-02-16', '2026-03-02', '2026-03-09'], ['weekly', false, null, '2026-04-06']],
+  ] as const)('%s', (_label, dates, [recurrence, atMonthEnd, dayOfMonth, nextDate]) => {
+    const lastDate = dates[dates.length - 1];
+    const found = detectRecurring(series([...dates], 1000), plan, lastDate);
+    expect(found.map((s) => [s.recurrence, s.atMonthEnd, s.dayOfMonth, s.nextDate])).toEqual([[recurrence, atMonthEnd, dayOfMonth, nextDate]]);
+  });
+
   it('price changes: two runs of two are one estimated series; back and forth is dropped', () => {
     const [changed] = detectRecurring(series(['2025-12-15', '2026-01-15', '2026-02-15', '2026-03-15'], [999, 999, 1299, 1299]), plan);
     expect(changed).toMatchObject({ amountCents: 1299, estimated: true, count: 4 });

@@ -172,6 +172,42 @@ describe('reconcileAccount', () => {
     expect(tie[0]).toMatchObject({ status: 'suggested', confidence: 90 });
   });
 
+  // One booking of 100.00 on 2026-01-15 against strong candidates; [id, amount, due date, estimated].
+  it.each([
+    ['alone at 100', [['a', 10_000, '2026-01-15', false]], ['a', 'matched', 100]],
+    ['100 against a rival of exactly 90', [['a', 10_000, '2026-01-15', false], ['b', 10_000, '2026-01-16', false]], ['a', 'matched', 100]],
+    ['90 against a rival of 90', [['a', 10_000, '2026-01-14', false], ['b', 10_000, '2026-01-16', false]], ['a', 'suggested', 90]],
+    ['80 is still automatic', [['a', 10_050, '2026-01-15', false]], ['a', 'matched', 80]],
+    ['75 is below 80', [['a', 11_200, '2026-01-15', true]], ['a', 'suggested', 75]],
+  ] as const)('automatic or suggestion: %s', (_label, occurrences, expected) => {
+    const plan = planWith({
+      events: occurrences.map(([id, amountCents, startDate, estimated]) =>
+        event({ id, title: 'Stadtwerke Strom', amountCents, startDate, confidence: estimated ? 'estimated' : 'confirmed' }),
+      ),
+    });
+    const result = reconcileAccount(plan, 'primary', booking, window, T);
+    expect(result.map((r) => [r.recordId, r.status, r.confidence])).toEqual([expected]);
+  });
+
+  it('an open strong suggestion of the occurrence counts as a rival of a new booking', () => {
+    const plan = (oldCents: number) =>
+      planWith({
+        events: [event({ id: 'a', title: 'Stadtwerke Strom', amountCents: 10_000, startDate: '2026-01-15' })],
+        reconciliations: [
+          reconciliation({ id: 'old', occurrenceId: 'event:a:2026-01-15', recordId: 'a', transactionId: 'old', status: 'suggested', confidence: 0 }),
+        ],
+        transactions: [tx({ id: 'old', date: '2026-01-15', amountCents: -oldCents, counterparty: 'Stadtwerke Strom' })],
+      });
+    const fresh = [tx({ id: 'new', date: '2026-01-16', amountCents: -10_000, counterparty: 'Stadtwerke Strom' })]; // 90
+    const withOld = (p: Plan) => [...fresh, ...p.transactions];
+    // old pair rescored: 30 + 30 + 20 = 80 → 80 ≤ 90 − 10: the new booking is matched automatically
+    const clear = plan(10_050);
+    expect(reconcileAccount(clear, 'primary', withOld(clear), window, T)).toMatchObject([{ transactionId: 'new', status: 'matched', confidence: 90 }]);
+    // old pair rescored: 100 → the new pair is no clear winner and the open suggestion stays alone
+    const close = plan(10_000);
+    expect(reconcileAccount(close, 'primary', withOld(close), window, T)).toEqual([]);
+  });
+
   it('pending bookings, rejected pairs, linked bookings and open suggestions', () => {
     const base = planWith({ events: [event({ id: 'a', title: 'Stadtwerke Strom', amountCents: 10_000, startDate: '2026-01-15' })] });
     const pending = [tx({ id: 'p', date: '2026-01-15', amountCents: -9_900, counterparty: 'Stadtwerke Strom', status: 'pending' })];
