@@ -79,13 +79,20 @@ export async function runStoreScenario(platform: ScenarioPlatform): Promise<Scen
     const env = await platform.reset();
     configureStorage(env);
     await savePlan(() => plan);
+    let dek: CryptoKey | null = null;
     if (mode === 'vault on') {
-      const { dek, config } = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
-      writeAuthConfig(config, env.storage);
+      const setup = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
+      dek = setup.dek;
+      writeAuthConfig(setup.config, env.storage);
       await applyVaultKey(dek);
     }
-    await run('save', mode, () => savePlan(() => plan), 9);
-    await run('load', mode, () => loadPlan(), 9);
+    await run('save', mode, () => savePlan(() => plan), 9, 'a plan from outside the store, validated in full');
+    await run('load', mode, () => {
+      // As at the start of a page: nothing of the store is remembered.
+      configureStorage(env);
+      setVaultKey(dek);
+      return loadPlan();
+    }, 9, 'as at the start of a page');
     const controller = new PlanController({ today: () => scenarioToday });
     await controller.start();
     let n = 0;

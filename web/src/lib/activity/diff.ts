@@ -119,6 +119,8 @@ export function diffPlanActivity(before: Plan | null, after: Plan, meta: UpdateM
   for (const spec of entitySpecs) {
     const afterRecords = spec.records(after);
     const beforeRecords = before ? spec.records(before) : [];
+    // A list carried over by reference has not changed.
+    if (afterRecords === beforeRecords) continue;
     const beforeById = new Map<string, Item>();
     for (const record of beforeRecords) {
       const id = recordId(record);
@@ -138,6 +140,8 @@ export function diffPlanActivity(before: Plan | null, after: Plan, meta: UpdateM
         added++;
         continue;
       }
+      // A record carried over by reference has not changed.
+      if (old === record) continue;
       const changes: ActivityChange[] = [];
       for (const field of fields) {
         const was = fieldValue(old, field);

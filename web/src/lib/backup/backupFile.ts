@@ -1,6 +1,7 @@
 // The backup file: the validated plan with a SHA-256 over its canonical JSON.
 import { planSchema, type Plan } from '@/lib/plan';
 import { tr } from '@/lib/i18n';
+import { validatePlan } from '@/lib/store/validate';
 import { canonicalJson, sha256Hex } from './canonical';
 import { VaultError } from './errors';
 import { checkPlanVersion } from './restorePoints';
@@ -33,7 +34,7 @@ export interface BackupDiff {
 }
 
 export async function backupJson(plan: Plan, appVersion: string, now: Date = new Date()): Promise<string> {
-  const validated = planSchema.parse(plan);
+  const validated = validatePlan(plan);
   const sha256 = await sha256Hex(canonicalJson(validated));
   return JSON.stringify({
     format: 'vellanorda-backup',

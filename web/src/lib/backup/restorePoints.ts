@@ -1,10 +1,11 @@
 // Restore points: whole copies of the plan in their own database, newest 10 kept.
-import { planSchema, type Plan } from '@/lib/plan';
+import type { Plan } from '@/lib/plan';
 import { tr } from '@/lib/i18n';
 import { authEnabled, decryptJson, encryptJson, isVaultEnvelope, type VaultEnvelope } from '@/lib/vault';
 import { lockedOnRead, lockedOnWrite } from '@/lib/store/errors';
 import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, storageEnvironment } from '@/lib/store/runtime';
+import { validatePlan } from '@/lib/store/validate';
 import { VaultError } from './errors';
 
 export const restorePointLimit = 10;
@@ -48,7 +49,7 @@ export function checkPlanVersion(value: unknown): void {
 }
 
 export async function createRestorePoint(plan: Plan, reason: string, now: Date = new Date()): Promise<number> {
-  const validated = planSchema.parse(plan);
+  const validated = validatePlan(plan);
   const key = currentVaultKey();
   if (!key && authEnabled(storageEnvironment().storage)) throw lockedOnWrite();
   const stored = key ? await encryptJson(key, validated) : validated;
@@ -102,7 +103,7 @@ export async function loadRestorePoint(id: number): Promise<Plan> {
     value = await decryptJson(key, value);
   }
   checkPlanVersion(value);
-  return planSchema.parse(value);
+  return validatePlan(value);
 }
 
 /**

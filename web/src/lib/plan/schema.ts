@@ -979,23 +979,39 @@ export function checkPlanReferences(plan: PlanCheckInput, ctx: z.RefinementCtx):
   });
 }
 
+/** Most records each list of the plan may hold. */
+export const planListLimits = {
+  events: 3000,
+  subscriptions: 500,
+  goals: 100,
+  scenarios: 500,
+  documents: 500,
+  accounts: 20,
+  loans: 2000,
+  transfers: 2000,
+  transactions: 20000,
+  holdings: 1000,
+  reconciliations: 20000,
+  bankConnections: 20,
+} as const;
+
 export const planSchema = z
   .looseObject({
     version: z.literal(1),
     isDemo: z.boolean(),
     account: accountSchema,
-    events: idList(planEventSchema, 3000),
-    subscriptions: idList(subscriptionSchema, 500),
-    goals: idList(goalSchema, 100),
-    scenarios: idList(scenarioSchema, 500),
-    documents: idList(planDocumentSchema, 500),
-    accounts: idList(accountSchema, 20).default(() => []),
-    loans: idList(loanSchema, 2000).default(() => []),
-    transfers: idList(transferSchema, 2000).default(() => []),
-    transactions: idList(bankTransactionSchema, 20000).default(() => []),
-    holdings: idList(holdingSchema, 1000).default(() => []),
-    reconciliations: idList(reconciliationSchema, 20000).optional(),
-    bankConnections: idList(bankConnectionSchema, 20).optional(),
+    events: idList(planEventSchema, planListLimits.events),
+    subscriptions: idList(subscriptionSchema, planListLimits.subscriptions),
+    goals: idList(goalSchema, planListLimits.goals),
+    scenarios: idList(scenarioSchema, planListLimits.scenarios),
+    documents: idList(planDocumentSchema, planListLimits.documents),
+    accounts: idList(accountSchema, planListLimits.accounts).default(() => []),
+    loans: idList(loanSchema, planListLimits.loans).default(() => []),
+    transfers: idList(transferSchema, planListLimits.transfers).default(() => []),
+    transactions: idList(bankTransactionSchema, planListLimits.transactions).default(() => []),
+    holdings: idList(holdingSchema, planListLimits.holdings).default(() => []),
+    reconciliations: idList(reconciliationSchema, planListLimits.reconciliations).optional(),
+    bankConnections: idList(bankConnectionSchema, planListLimits.bankConnections).optional(),
     bufferCents: amount,
     reserveIrregularCosts: z.boolean().optional(),
     inflationBasisPoints: z.int().min(0).max(2000).optional(),

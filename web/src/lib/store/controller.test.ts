@@ -242,3 +242,19 @@ describe('broadcast', () => {
     expect(state.plan.events[0].title).toBe('Aus Fenster A');
   });
 });
+
+describe('own changes', () => {
+  it('do not make the changing window reload its plan', async () => {
+    const a = controller();
+    const b = controller();
+    await a.start();
+    await b.start();
+    const published: PlanState[] = [];
+    a.subscribe((state) => published.push(state));
+    await a.update((p) => withEvent(p, 'Eins'));
+    await waitFor(b, (s) => s.plan.events.length === 1);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    await a.update((p) => withEvent(p, 'Zwei'));
+    expect(published.map((s) => s.plan.events.length)).toEqual([1, 2]);
+  });
+});

@@ -1,7 +1,7 @@
 // What the plan provider does, without React: start-up, the single serial change queue,
 // guarded replacements and reloads when another window announces a change.
 import { tr } from '@/lib/i18n';
-import { planSchema, type Plan } from '@/lib/plan';
+import type { Plan } from '@/lib/plan';
 import { createRestorePoint } from '@/lib/backup/restorePoints';
 import { canonicalJson } from '@/lib/backup/canonical';
 import { appendActivity, readActivitySettings } from '@/lib/activity/log';
@@ -9,6 +9,7 @@ import { diffPlanActivity, type UpdateMeta } from '@/lib/activity/diff';
 import { createEmptyPlan, hasOwnRecords, hasRealBankWithDemo, stripDemoData } from './demo';
 import { loadPlan, savePlan, type PlanTransform } from './planStore';
 import { storageEnvironment } from './runtime';
+import { validatePlan } from './validate';
 
 export const appVersion = '1.0.11';
 export const appVersionKey = 'vellanorda-app-version';
@@ -50,6 +51,17 @@ export const planMessages = {
 };
 
 class ReplaceConflict extends Error {}
+
+/** Compares plans as canonical JSON text, computing the text of `fixed` once; an object equals itself. */
+function sameTextAs(fixed: Plan | null): (plan: Plan | null) => boolean {
+  let fixedText: string | undefined;
+  return (plan) => {
+    if (plan === fixed) return true;
+    if (plan === null || fixed === null) return false;
+    fixedText ??= canonicalJson(fixed);
+    return canonicalJson(plan) === fixedText;
+  };
+}
 
 function isDemoWithoutBank(plan: Plan | null): boolean {
   return !!plan && plan.isDemo && (plan.bankConnections ?? []).length === 0;
@@ -196,10 +208,18 @@ export class PlanController {
     return saved;
   }
 
+  /**
+   * Posts through the channel this page listens on, when open: a channel never receives its own
+   * messages, while another channel object of this page would, and would reload for nothing.
+   */
   private broadcast(): void {
-    const Channel = storageEnvironment().BroadcastChannel;
-    if (!Channel) return;
     try {
+      if (this.channel) {
+        this.channel.postMessage('reload');
+        return;
+      }
+      const Channel = storageEnvironment().BroadcastChannel;
+      if (!Channel) return;
       const channel = new Channel(changesChannelName);
       channel.postMessage('reload');
       channel.close();
@@ -225,7 +245,7 @@ export class PlanController {
    * before anything is queued. With `expected`, the stored plan must still equal it.
    */
   replace(plan: Plan, label: string = defaultReplaceLabel, meta: UpdateMeta = {}, expected?: Plan): Promise<boolean> {
-    const next = planSchema.parse(plan);
+    const next = validatePlan(plan);
     return this.enqueue(async () => {
       let loaded: Plan | null;
       try {
@@ -235,16 +255,12 @@ export class PlanController {
         this.set({ error: planMessages.restorePointFailed() });
         return false;
       }
-      const loadedText = loaded ? canonicalJson(loaded) : null;
-      let expectedText: string | null | undefined;
+      const sameAsLoaded = sameTextAs(loaded);
+      const sameAsExpected = sameTextAs(expected ?? null);
       try {
         await this.change((stored) => {
-          const storedText = stored ? canonicalJson(stored) : null;
-          if (storedText !== loadedText) throw new ReplaceConflict();
-          if (expected !== undefined && stored) {
-            expectedText ??= canonicalJson(expected);
-            if (storedText !== expectedText) throw new ReplaceConflict();
-          }
+          if (!sameAsLoaded(stored)) throw new ReplaceConflict();
+          if (expected !== undefined && stored && !sameAsExpected(stored)) throw new ReplaceConflict();
           return next;
         }, meta);
         return true;

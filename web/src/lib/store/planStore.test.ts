@@ -295,3 +295,63 @@ describe('every failure leaves the last good plan readable and unchanged', () =>
     expect(await loadPlan()).toEqual(good);
   });
 });
+
+describe('a stored value written behind this page\'s back', () => {
+  async function putActive(value: unknown): Promise<void> {
+    const db = await new Promise<IDBDatabase>((resolve) => {
+      const r = env.indexedDB.open('vellanorda-local-v1');
+      r.onsuccess = () => resolve(r.result);
+    });
+    await new Promise<void>((resolve) => {
+      const tx = db.transaction('plans', 'readwrite');
+      tx.objectStore('plans').put(value, 'active');
+      tx.oncomplete = () => resolve();
+    });
+    db.close();
+  }
+
+  function flipLast(text: string): string {
+    const last = text.at(-2) === 'A' ? 'B' : 'A';
+    return text.slice(0, -2) + last + text.at(-1);
+  }
+
+  type Case = {
+    name: string;
+    vault: boolean;
+    /** The value another window (or damage) leaves in `active`, given the current one. */
+    write: (ctx: { dek: CryptoKey; good: Plan; raw: Record<string, unknown> }) => Promise<unknown> | unknown;
+    /** Titles the store must read from it, or the error it must raise. */
+    expected: string[] | RegExp;
+  };
+  const cases: Case[] = [
+    { name: 'another valid plan', vault: false, write: ({ good }) => withEvent(good, 'Fremd'), expected: ['Gut', 'Fremd'] },
+    { name: 'the same plan with one field changed', vault: false, write: ({ raw }) => ({ ...raw, bufferCents: 1 }), expected: ['Gut'] },
+    { name: 'an invalid plan', vault: false, write: ({ raw }) => ({ ...raw, bufferCents: -5 }), expected: /bufferCents/ },
+    { name: 'a date object where a date text belongs', vault: false, write: ({ good }) => ({ ...good, account: { ...good.account, balanceAsOfDate: new Date() } }), expected: /balanceAsOfDate/ },
+    { name: 'another valid envelope', vault: true, write: async ({ dek, good }) => encryptJson(dek, withEvent(good, 'Fremd')), expected: ['Gut', 'Fremd'] },
+    { name: 'an envelope with a changed ciphertext', vault: true, write: ({ raw }) => ({ ...raw, ciphertext: flipLast(raw.ciphertext as string) }), expected: /nicht entschlüsselt/ },
+    { name: 'an envelope with a changed iv', vault: true, write: ({ raw }) => ({ ...raw, iv: flipLast(raw.iv as string) }), expected: /nicht entschlüsselt/ },
+    { name: 'an envelope of an invalid plan', vault: true, write: async ({ dek, good }) => encryptJson(dek, { ...good, version: 2 }), expected: /version/ },
+  ];
+
+  it.each(cases)('is read afresh: $name', async ({ vault, write, expected }) => {
+    const good = await savePlan(() => withEvent(createEmptyPlan(today), 'Gut'));
+    const dek = vault ? (await turnVaultOn()).dek : (null as unknown as CryptoKey);
+    expect(await loadPlan()).toEqual(good);
+    const written = await write({ dek, good, raw: (await readRawPlan()) as Record<string, unknown> });
+    await putActive(written);
+
+    if (Array.isArray(expected)) {
+      expect((await loadPlan())!.events.map((e) => e.title)).toEqual(expected);
+      const saved = await savePlan((stored) => withEvent(stored!, 'Hier'));
+      expect(saved.events.map((e) => e.title)).toEqual([...expected, 'Hier']);
+      expect(await loadPlan()).toEqual(saved);
+      if (!vault) expect((await loadPlan())!.bufferCents).toBe((written as Plan).bufferCents);
+    } else {
+      await expect(loadPlan()).rejects.toThrow(expected);
+      await expect(savePlan((stored) => withEvent(stored!, 'Hier'))).rejects.toThrow(expected);
+      // Nothing was written over the damaged value.
+      expect(await readRawPlan()).toEqual(written);
+    }
+  });
+});

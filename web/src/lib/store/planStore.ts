@@ -1,11 +1,12 @@
 // The plan in IndexedDB: the one write path, reading, the kept copy on restore, and switching the vault.
-import { planSchema, type Plan } from '@/lib/plan';
-import { authEnabled, decryptJson, encryptJson, isVaultEnvelope } from '@/lib/vault';
+import type { Plan } from '@/lib/plan';
+import { authEnabled, decryptJson, encryptJson, isVaultEnvelope, type VaultEnvelope } from '@/lib/vault';
 import { reencryptRestorePoints } from '@/lib/backup/restorePoints';
 import { reencryptActivity } from '@/lib/activity/log';
 import { lockedOnRead, lockedOnWrite } from './errors';
 import { openDatabase, runTransaction } from './idb';
-import { currentVaultKey, setVaultKey, storageEnvironment } from './runtime';
+import { currentVaultKey, setVaultKey, storageEnvironment, storageGeneration } from './runtime';
+import { validatePlan } from './validate';
 
 const databaseName = 'vellanorda-local-v1';
 const storeName = 'plans';
@@ -22,8 +23,87 @@ function openPlans(): Promise<IDBDatabase> {
   });
 }
 
-function validateStored(value: unknown): Plan | null {
-  return value === undefined || value === null ? null : planSchema.parse(value);
+/**
+ * The stored value this page last wrote or read and validated, with its plan. A stored value equal
+ * to it (the same envelope text under the same key, or the same plain structure) is not decrypted
+ * and validated again; any other value is.
+ */
+interface Remembered {
+  generation: number;
+  key: CryptoKey | null;
+  envelope: VaultEnvelope | null;
+  plan: Plan;
+}
+
+let remembered: Remembered | null = null;
+
+function remember(value: unknown, key: CryptoKey | null, plan: Plan): void {
+  remembered = { generation: storageGeneration(), key, envelope: isVaultEnvelope(value) ? value : null, plan };
+}
+
+function current(): Remembered | null {
+  if (remembered && remembered.generation !== storageGeneration()) remembered = null;
+  return remembered;
+}
+
+/** Plain objects, arrays and primitives only; anything else (dates, maps, …) counts as different. */
+function sameStructure(a: unknown, b: unknown): boolean {
+  if (typeof a !== 'object' || a === null || typeof b !== 'object' || b === null) return Object.is(a, b);
+  if (a === b) return true;
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (!sameStructure(a[i], b[i])) return false;
+    return true;
+  }
+  if (Array.isArray(b)) return false;
+  const protoA = Object.getPrototypeOf(a);
+  const protoB = Object.getPrototypeOf(b);
+  if ((protoA !== Object.prototype && protoA !== null) || (protoB !== Object.prototype && protoB !== null)) return false;
+  const ra = a as Record<string, unknown>;
+  const rb = b as Record<string, unknown>;
+  const keys = Object.keys(ra);
+  if (keys.length !== Object.keys(rb).length) return false;
+  for (const key of keys) {
+    if (!Object.prototype.hasOwnProperty.call(rb, key) || !sameStructure(ra[key], rb[key])) return false;
+  }
+  return true;
+}
+
+function jsonScalar(value: unknown): boolean {
+  return typeof value === 'string' || typeof value === 'boolean' || (typeof value === 'number' && Number.isFinite(value));
+}
+
+/** Same JSON text; envelopes are compared field by field instead of writing out their long texts. */
+function sameJsonText(a: unknown, b: unknown): boolean {
+  if (isVaultEnvelope(a) && isVaultEnvelope(b)) {
+    const ra = a as unknown as Record<string, unknown>;
+    const rb = b as unknown as Record<string, unknown>;
+    const keys = Object.keys(ra);
+    const others = Object.keys(rb);
+    if (keys.length === others.length && keys.every((key, i) => key === others[i] && jsonScalar(ra[key]) && jsonScalar(rb[key]))) {
+      return keys.every((key) => ra[key] === rb[key]);
+    }
+  }
+  return JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
+}
+
+/** A plain stored value (absent: null) as a validated plan. */
+function openPlain(value: unknown): Plan | null {
+  if (value === undefined || value === null) return null;
+  const known = current();
+  if (known && !known.envelope && sameStructure(value, known.plan)) return known.plan;
+  const plan = validatePlan(value);
+  remember(value, null, plan);
+  return plan;
+}
+
+/** An envelope decrypted with the key and validated. */
+async function openEnvelope(envelope: VaultEnvelope, key: CryptoKey): Promise<Plan> {
+  const known = current();
+  if (known && known.envelope && known.key === key && sameJsonText(envelope, known.envelope)) return known.plan;
+  const plan = validatePlan(await decryptJson(key, envelope));
+  remember(envelope, key, plan);
+  return plan;
 }
 
 async function readActive(): Promise<unknown> {
@@ -48,9 +128,9 @@ export async function loadPlan(): Promise<Plan | null> {
   if (isVaultEnvelope(value)) {
     const key = currentVaultKey();
     if (!key) throw lockedOnRead();
-    return planSchema.parse(await decryptJson(key, value));
+    return openEnvelope(value, key);
   }
-  return planSchema.parse(value);
+  return openPlain(value);
 }
 
 /** Read, transform and write in one transaction; only for plain storage. */
@@ -62,9 +142,9 @@ async function savePlain(transform: PlanTransform): Promise<Plan> {
     const request = store.get(activeKey);
     request.onsuccess = () => {
       try {
-        const current = request.result;
-        if (isVaultEnvelope(current)) throw lockedOnWrite();
-        const next = planSchema.parse(transform(validateStored(current)));
+        const stored = request.result;
+        if (isVaultEnvelope(stored)) throw lockedOnWrite();
+        const next = validatePlan(transform(openPlain(stored)));
         store.put(next, activeKey);
         saved = next;
       } catch (error) {
@@ -73,23 +153,35 @@ async function savePlain(transform: PlanTransform): Promise<Plan> {
     };
   }, saveFailed);
   if (!saved) throw new Error(saveFailed);
+  remember(saved, null, saved);
   return saved;
 }
 
-/** Optimistic compare-and-swap: encryption cannot run inside a transaction. */
+/**
+ * Optimistic compare-and-swap: encryption cannot run inside a transaction. The first round starts
+ * from the envelope this page last wrote or read, without reading it again; if another window has
+ * written since, the compare fails and the next round reads what is stored.
+ */
 async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
   for (let round = 0; round < casRounds; round++) {
     const key = currentVaultKey();
     if (!key) return savePlain(transform);
-    const read = await readActive();
-    if (!isVaultEnvelope(read) && read !== null && !authEnabled(storageEnvironment().storage)) {
-      // Switched off in another window.
-      setVaultKey(null);
-      return savePlain(transform);
+    const known = round === 0 ? current() : null;
+    let read: unknown;
+    let stored: Plan | null;
+    if (known && known.envelope && known.key === key) {
+      read = known.envelope;
+      stored = known.plan;
+    } else {
+      read = await readActive();
+      if (!isVaultEnvelope(read) && read !== null && !authEnabled(storageEnvironment().storage)) {
+        // Switched off in another window.
+        setVaultKey(null);
+        return savePlain(transform);
+      }
+      stored = isVaultEnvelope(read) ? await openEnvelope(read, key) : openPlain(read);
     }
-    const readText = JSON.stringify(read);
-    const stored = isVaultEnvelope(read) ? planSchema.parse(await decryptJson(key, read)) : validateStored(read);
-    const next = planSchema.parse(transform(stored));
+    const next = validatePlan(transform(stored));
     const envelope = await encryptJson(key, next);
     const db = await openPlans();
     let written = false;
@@ -97,12 +189,15 @@ async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
       const store = tx.objectStore(storeName);
       const request = store.get(activeKey);
       request.onsuccess = () => {
-        if (JSON.stringify(request.result ?? null) !== readText) return;
+        if (!sameJsonText(request.result ?? null, read)) return;
         store.put(envelope, activeKey);
         written = true;
       };
     }, saveFailed);
-    if (written) return next;
+    if (written) {
+      remember(envelope, key, next);
+      return next;
+    }
   }
   throw new Error(saveFailed);
 }
@@ -117,7 +212,7 @@ export async function savePlan(transform: PlanTransform): Promise<Plan> {
 
 /** Writes a plan as `active`, keeping the value it replaces under "recovered-" + the time. */
 export async function restorePlan(plan: Plan, now: Date = new Date()): Promise<void> {
-  const validated = planSchema.parse(plan);
+  const validated = validatePlan(plan);
   const key = currentVaultKey();
   if (!key && authEnabled(storageEnvironment().storage)) throw lockedOnWrite();
   const value = key ? await encryptJson(key, validated) : validated;
@@ -130,6 +225,7 @@ export async function restorePlan(plan: Plan, now: Date = new Date()): Promise<v
       store.put(value, activeKey);
     };
   }, 'Wiederherstellung fehlgeschlagen');
+  remember(value, key, validated);
 }
 
 interface StoredValue {
@@ -159,18 +255,20 @@ async function readAllValues(): Promise<StoredValue[]> {
 async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): Promise<boolean> {
   const values = await readAllValues();
   const writes: StoredValue[] = [];
-  let activeText = 'null';
+  let activeRead: unknown = null;
+  let activeWrite: { value: unknown; plan: Plan } | null = null;
   for (const { key, value } of values) {
     if (key === activeKey) {
-      activeText = JSON.stringify(value);
+      activeRead = value;
       let plan: Plan;
       if (isVaultEnvelope(value)) {
         if (!oldKey) throw lockedOnRead();
-        plan = planSchema.parse(await decryptJson(oldKey, value));
+        plan = await openEnvelope(value, oldKey);
       } else {
-        plan = planSchema.parse(value);
+        plan = openPlain(value) ?? validatePlan(value);
       }
-      writes.push({ key, value: newKey ? await encryptJson(newKey, plan) : plan });
+      activeWrite = { value: newKey ? await encryptJson(newKey, plan) : plan, plan };
+      writes.push({ key, value: activeWrite.value });
     } else if (key.startsWith(recoveredPrefix)) {
       // Kept copies are raw earlier values: encrypt them as they are, decrypt what the old key can open.
       if (newKey && !isVaultEnvelope(value)) {
@@ -196,11 +294,12 @@ async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): P
     const store = tx.objectStore(storeName);
     const request = store.get(activeKey);
     request.onsuccess = () => {
-      if (JSON.stringify(request.result ?? null) !== activeText) return;
+      if (!sameJsonText(request.result ?? null, activeRead)) return;
       for (const { key, value } of writes) store.put(value, key);
       written = true;
     };
   }, saveFailed);
+  if (written && activeWrite) remember(activeWrite.value, newKey, activeWrite.plan);
   return written;
 }
 

@@ -14,6 +14,7 @@ export interface StorageEnvironment {
 
 let overrides: Partial<StorageEnvironment> = {};
 let vaultKey: CryptoKey | null = null;
+let generation = 0;
 
 function globalValue<T>(read: () => T | undefined): T | null {
   try {
@@ -39,6 +40,12 @@ export function storageEnvironment(): StorageEnvironment {
 export function configureStorage(environment: Partial<StorageEnvironment>): void {
   overrides = { ...environment };
   vaultKey = null;
+  generation++;
+}
+
+/** Changes whenever the facilities are replaced, so that memories of stored values can be dropped. */
+export function storageGeneration(): number {
+  return generation;
 }
 
 export function setVaultKey(key: CryptoKey | null): void {

@@ -1,0 +1,134 @@
+// Plan validation for the local stores. Every plan is checked against `planSchema`; what this module
+// hands out is frozen, so a record it has checked cannot change afterwards and is not checked again
+// when a later plan carries it over by reference. A new plan after a small change is then checked
+// in proportion to the change, plus the checks that span whole lists.
+import type { z } from 'zod';
+import { checkPlanReferences, planListLimits, planSchema, type Plan } from '@/lib/plan';
+
+/**
+ * Lists whose records are not the target of any check across the plan (accounts and subscriptions
+ * are: they stay fully checked every time). A record of one of these lists is valid on its own.
+ */
+const reusableLists = [
+  'events', 'goals', 'scenarios', 'documents', 'loans', 'transfers', 'transactions', 'holdings', 'reconciliations',
+] as const;
+type ReusableList = (typeof reusableLists)[number];
+
+/** Records that passed the record schema of their list, frozen since. */
+const checkedRecords = new Map<ReusableList, WeakSet<object>>(reusableLists.map((key) => [key, new WeakSet<object>()]));
+/** Whole lists (frozen arrays) that passed their list schema: records, size and unique ids. */
+const checkedLists = new Map<ReusableList, WeakSet<object>>(reusableLists.map((key) => [key, new WeakSet<object>()]));
+/** Whole plans this module produced. */
+const checkedPlans = new WeakSet<object>();
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
+  const proto = Object.getPrototypeOf(value);
+  return proto === Object.prototype || proto === null;
+}
+
+function deepFreeze(value: unknown): void {
+  if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return;
+  Object.freeze(value);
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) deepFreeze(value[i]);
+  } else {
+    for (const key of Object.keys(value)) deepFreeze((value as Record<string, unknown>)[key]);
+  }
+}
+
+/** Freezes a validated plan and remembers its records and lists as checked. */
+function adopt(plan: Plan): Plan {
+  deepFreeze(plan);
+  const record = plan as unknown as Record<string, unknown>;
+  for (const key of reusableLists) {
+    const list = record[key];
+    if (!Array.isArray(list)) continue;
+    const lists = checkedLists.get(key)!;
+    if (lists.has(list)) continue;
+    const records = checkedRecords.get(key)!;
+    for (const item of list) records.add(item as object);
+    lists.add(list);
+  }
+  checkedPlans.add(plan);
+  return plan;
+}
+
+function isChecked(key: ReusableList, item: unknown): boolean {
+  return typeof item === 'object' && item !== null && checkedRecords.get(key)!.has(item);
+}
+
+/** Sizes and unique ids of the lists put together from checked and newly checked records. */
+function mergedListsHold(plan: Record<string, unknown>, merged: readonly ReusableList[]): boolean {
+  for (const key of merged) {
+    const list = plan[key] as ReadonlyArray<{ id: string }>;
+    if (list.length > planListLimits[key]) return false;
+    const ids = new Set<string>();
+    for (const item of list) {
+      if (ids.has(item.id)) return false;
+      ids.add(item.id);
+    }
+  }
+  return true;
+}
+
+function referencesHold(plan: Plan): boolean {
+  let ok = true;
+  const ctx = { addIssue: () => { ok = false; } } as unknown as z.RefinementCtx;
+  checkPlanReferences(plan, ctx);
+  return ok;
+}
+
+/**
+ * `planSchema.parse`, with the same result and the same errors, for plans built from plans this
+ * module returned. Records carried over unchanged are not parsed again; new and changed records,
+ * the plan's own fields, accounts and subscriptions are, and then the list sizes, unique ids and
+ * references are checked across the whole plan. Whenever that shortcut finds a fault, the plan is
+ * checked the plain way, so the issues raised are exactly those of `planSchema`.
+ * The result is frozen.
+ */
+export function validatePlan(value: unknown): Plan {
+  if (typeof value === 'object' && value !== null && checkedPlans.has(value)) return value as Plan;
+  if (!isPlainObject(value)) return adopt(planSchema.parse(value));
+
+  const probe: Record<string, unknown> = { ...value };
+  const whole: ReusableList[] = [];
+  const merged: ReusableList[] = [];
+  for (const key of reusableLists) {
+    const list = value[key];
+    if (!Array.isArray(list) || list.length === 0) continue;
+    if (checkedLists.get(key)!.has(list)) {
+      probe[key] = [];
+      whole.push(key);
+      continue;
+    }
+    const fresh: unknown[] = [];
+    for (let i = 0; i < list.length; i++) {
+      if (!isChecked(key, list[i])) fresh.push(list[i]);
+    }
+    if (fresh.length === list.length) continue;
+    probe[key] = fresh;
+    merged.push(key);
+  }
+  if (whole.length === 0 && merged.length === 0) return adopt(planSchema.parse(value));
+
+  const parsed = planSchema.safeParse(probe);
+  if (!parsed.success) return adopt(planSchema.parse(value));
+  const plan = parsed.data as unknown as Record<string, unknown>;
+  for (const key of whole) plan[key] = value[key];
+  for (const key of merged) {
+    const list = value[key] as unknown[];
+    const checked = plan[key] as unknown[];
+    const out = new Array<unknown>(list.length);
+    let next = 0;
+    for (let i = 0; i < list.length; i++) out[i] = isChecked(key, list[i]) ? list[i] : checked[next++];
+    plan[key] = out;
+  }
+  if (!mergedListsHold(plan, merged) || !referencesHold(parsed.data)) return adopt(planSchema.parse(value));
+  return adopt(parsed.data);
+}
+
+/** True for a plan returned by `validatePlan` (frozen and checked). */
+export function isValidatedPlan(value: unknown): value is Plan {
+  return typeof value === 'object' && value !== null && checkedPlans.has(value);
+}
