@@ -7,7 +7,13 @@ namespace vn::args {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text)
+{
+    std::string out(1, '\'');
+    out.append(text);
+    out += '\'';
+    return out;
+}
 
 std::string argumentError(std::string_view key, std::string_view command, std::string_view reason)
 {

@@ -77,7 +77,9 @@ Result<void> writeFileAtomically(const std::filesystem::path& requested, std::sp
     std::filesystem::path tempPath;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempPath = folder / ("." + target.filename().string() + "." + randomSuffix() + ".tmp");
+        std::string name(1, '.');
+        name.append(target.filename().string()).append(".").append(randomSuffix()).append(".tmp");
+        tempPath = folder / name;
         fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return fail(systemError(errno));
