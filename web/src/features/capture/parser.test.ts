@@ -18,6 +18,8 @@ describe('readAmount', () => {
     ['zwanzig euro', 2000, 'EUR', false],
     ['dreiundzwanzig euro fünfzig', 2350, 'EUR', false],
     ['zwei tausend euro', 200000, 'EUR', false],
+    ['zwei hundert drei und zwanzig tausend vier hundert fünf und sechzig euro', 22346500, 'EUR', false],
+    ['eine million zwei hundert tausend euro', 120000000, 'EUR', false],
     ['fünfzig cent', 50, 'EUR', false],
     ['zwanzig euro hundert', null, 'EUR', false],
     ['Kaffee 3,50 bar', 350, 'EUR', true],

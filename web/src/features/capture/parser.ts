@@ -197,12 +197,11 @@ function readCurrency(low: string): SentenceCurrency {
   return 'EUR';
 }
 
-const MAX_NUMBER_RUN = 8;
-
+// The sentence is at most 300 characters, so trying every run from a start token stays cheap.
 function longestNumberRun(tokens: string[], start: number): { end: number; value: number } | null {
   let best: { end: number; value: number } | null = null;
   let joined = '';
-  for (let j = start; j < tokens.length && j < start + MAX_NUMBER_RUN; j++) {
+  for (let j = start; j < tokens.length; j++) {
     joined += tokens[j];
     const value = numberWordValue(joined);
     if (value !== null) best = { end: j + 1, value };
