@@ -1,5 +1,5 @@
 // Column mapping for statement headers without a known profile, by the words in the header.
-import { detectAmountCurrency, isForeignAmountHeader, mentionsEuro, namesOtherUnit } from './currency';
+import { detectAmountCurrency, namesOtherUnit } from './currency';
 import { emptyMapping, type ColumnMapping } from './types';
 
 const notLetter = '(?![a-zäöü])';
@@ -81,8 +81,17 @@ export function isBalanceHeading(cell: string): boolean {
   return balanceHeading.test(cell.trim().toLowerCase());
 }
 
+// Choosing among amount columns, any foreign word counts, even next to "EUR" ("Betrag
+// Originalwährung EUR" is the original amount converted, not the booked one).
+const foreignWords = /fremdwährung|fremdwaehrung|foreign|original/;
+
 function isForeignOrOtherUnit(cell: string): boolean {
-  return isForeignAmountHeader(cell) || namesOtherUnit(cell);
+  return foreignWords.test(cell.toLowerCase()) || namesOtherUnit(cell);
+}
+
+function mentionsEur(cell: string): boolean {
+  const lower = cell.toLowerCase();
+  return lower.includes('eur') || lower.includes('€');
 }
 
 /** Maps the columns of any statement header by its words. */
@@ -112,7 +121,7 @@ export function guessColumnMapping(header: readonly string[]): ColumnMapping {
     if (amountHeading.test(c) && !excludedWords.test(c) && !currencyHeading.test(c)) amountCandidates.push(i);
   });
   const amount =
-    amountCandidates.find((i) => mentionsEuro(header[i]) && detectAmountCurrency(header[i]) === null && !isForeignOrOtherUnit(header[i])) ??
+    amountCandidates.find((i) => mentionsEur(header[i]) && detectAmountCurrency(header[i]) === null && !isForeignOrOtherUnit(header[i])) ??
     amountCandidates.find((i) => !isForeignOrOtherUnit(header[i])) ??
     amountCandidates[0] ??
     null;

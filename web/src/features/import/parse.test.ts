@@ -280,6 +280,19 @@ describe('counterparty, IBAN and balance lines', () => {
     expect(parsed.balancesUnsigned).toBe(1);
     expect(parsed.txs.map((t) => [t.line, t.balanceCents])).toEqual([[3, 99000], [4, 98000], [5, 99000]]);
   });
+
+  it('keeps a booking whose text begins with a balance word', () => {
+    const parsed = parseStatement(csv(
+      'Buchungstag;Verwendungszweck;Betrag;Währung',
+      '30.12.2025;Saldo der Abschlussposten;-5,00;EUR',
+      '31.12.2025;Kontostand: Gebühr;-1,00;EUR',
+      '31.12.2025;Endsaldo;1.234,56;EUR',
+    ), null, unknown);
+    expect(parsed.txs.map((t) => [t.line, t.purpose, t.amountCents])).toEqual([
+      [2, 'Saldo der Abschlussposten', -500], [3, 'Kontostand: Gebühr', -100],
+    ]);
+    expect(parsed.balances).toEqual([{ label: 'Endsaldo', date: '2025-12-31', cents: 123456, line: 4 }]);
+  });
 });
 
 describe('reconstructClosingBalances', () => {
@@ -318,6 +331,16 @@ describe('guessColumnMapping', () => {
   it('maps a typical unknown export', () => {
     expect(guessColumnMapping(['Valuta', 'Buchungsdatum', 'Zahlungsempfänger', 'Zahlungspflichtiger', 'Verwendungszweck', 'Betrag (EUR)', 'Betrag (Fremdwährung)', 'Währung', 'IBAN', 'Status', 'Transaktions-ID', 'BIC / BLZ']))
       .toMatchObject({ date: 1, counterparty: 2, payer: 3, purpose: 4, amount: 5, currency: 7, counterpartyIban: 8, status: 9, reference: 10, counterpartyBlz: 11 });
+  });
+
+  it.each([
+    ['the euro column, named in any spelling', ['Datum', 'Betrag', 'Betrag (Euro)'], 2],
+    ['not an original amount, even beside "EUR"', ['Buchungstag', 'Betrag Originalwährung EUR', 'Betrag (EUR)'], 2],
+    ['not a column in another currency', ['Datum', 'Betrag (USD)', 'Betrag EUR'], 2],
+    ['a plain amount before a foreign one', ['Datum', 'Betrag Fremdwährung', 'Umsatz'], 2],
+    ['the first when all are foreign', ['Datum', 'Amount (original)', 'Betrag in Cent'], 1],
+  ])('picks the amount column: %s', (_name, header, amount) => {
+    expect(guessColumnMapping(header).amount).toBe(amount);
   });
 
   it('uses split columns only when both exist or there is no amount', () => {

@@ -108,7 +108,9 @@ function balanceRowBelowHeader(cells: string[], headerLength: number, line: numb
     const result = parseBalanceLine(cells, line, signedMode);
     return result.kind === 'none' ? null : result;
   }
-  const labelAt = cells.findIndex((cell, i) => i > 0 && isBalanceLabel(cell));
+  // Elsewhere in the row only a bare label counts: a booking text such as "Saldo der
+  // Abschlussposten" beside its date and amount is a booking, not a printed balance.
+  const labelAt = cells.findIndex((cell, i) => i > 0 && isBareBalanceLabel(cell));
   if (labelAt < 0 || !cells.every(isBalanceRowCell)) return null;
   const moved = [cells[labelAt], ...cells.slice(0, labelAt), ...cells.slice(labelAt + 1)];
   const result = parseBalanceLine(moved, line, signedMode);

@@ -39,6 +39,9 @@ describe('earliestEnd', () => {
     });
     // Cancelled without a confirmed end: treated like an active contract.
     expect(earliestEnd(sub({ status: 'cancelled' }), '2026-01-01')).toMatchObject({ status: 'active', effectiveDate: '2026-01-15' });
+    // ... straight to the terms: a passed deadline does not make it "deadline-passed".
+    expect(earliestEnd(sub({ status: 'cancelled', cancellationDeadline: '2025-12-01', minimumContractEndDate: '2026-03-31' }), '2026-01-01'))
+      .toMatchObject({ status: 'active', effectiveDate: '2026-04-15', basis: ['Mindestlaufzeit bis 31. März 2026.'] });
     expect(earliestEnd(sub({ status: 'paused' }), '2026-01-01')).toMatchObject({ status: 'paused', effectiveDate: null });
     const passed = earliestEnd(sub({ cancellationDeadline: '2025-12-01', minimumContractEndDate: '2026-12-31' }), '2026-01-01');
     expect(passed).toEqual({

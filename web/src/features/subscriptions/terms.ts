@@ -40,7 +40,9 @@ export function earliestEnd(subscription: Subscription, asOf: PlanDate): Earlies
       status: 'paused',
     };
   }
-  if (deadline && deadline < asOf && minimumEnd && minimumEnd >= asOf) {
+  // A cancelled contract without a confirmed end is judged by its terms: the passed
+  // deadline no longer matters once the cancellation was sent.
+  if (subscription.status !== 'cancelled' && deadline && deadline < asOf && minimumEnd && minimumEnd >= asOf) {
     return {
       effectiveDate: null,
       noticeBy,
