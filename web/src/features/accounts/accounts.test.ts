@@ -76,6 +76,24 @@ describe('currencyTotals', () => {
     expect(totals[1]).toMatchObject({ todayCents: 7_000 });
   });
 
+  // Two balance dates: the group starts at the later one; today before, inside or after the days.
+  it.each([
+    ['2026-01-10', 150_000],
+    ['2026-01-26', 130_000],
+    ['2027-06-01', 130_000],
+  ])('today %s counts %s', (today, todayCents) => {
+    const plan = makePlan({
+      account: account({ openingBalanceCents: 100_000, balanceAsOfDate: '2026-01-10' }),
+      accounts: [account({ id: 'spar', kind: 'savings', openingBalanceCents: 50_000, balanceAsOfDate: '2026-01-20' })],
+      events: [event({ id: 'e', amountCents: 20_000, startDate: '2026-01-25' })],
+    });
+    const [eur] = currencyTotals(plan, accountSummaries(plan, 30, undefined, today), today);
+    expect(eur.days[0]).toEqual({ date: '2026-01-20', totalCents: 150_000, inTransitCents: 0 });
+    // the days run to the earliest last day of the forecasts, which reach at least a year and today
+    expect(eur.days[eur.days.length - 1].date >= '2027-01-09').toBe(true);
+    expect(eur).toMatchObject({ todayCents, lowestCents: 130_000, lowestDate: '2026-01-25' });
+  });
+
   it('a settled credit is no longer in transit', () => {
     const plan = makePlan({
       accounts: [account({ id: 'spar', kind: 'savings', openingBalanceCents: 0 })],
