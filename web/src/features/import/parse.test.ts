@@ -52,6 +52,12 @@ describe('whole-file failures', () => {
       "The file's amounts are in a foreign currency – only euro can be applied."],
     ['a known profile whose amount column is in USD', csv('Buchungstag;Wert;Umsatzart;Begünstigter / Auftraggeber;Verwendungszweck;Soll (USD);Haben (USD)'), undefined,
       'Die Beträge der Datei sind in USD – nur Euro kann übernommen werden.', "The file's amounts are in USD – only euro can be applied."],
+    ['a known export whose amounts are in cents', csv(camtHeader.replace(';Betrag;', ';Betrag (Cent);'), camtRow('01.01.2026', '-100', 'x', 'y')), undefined,
+      'Die Beträge der Datei verwenden eine andere Einheit (z. B. Cent) – nur Euro-Beträge können übernommen werden.',
+      "The file's amounts use another unit (e.g. cents) – only euro amounts can be applied."],
+    ['a quote opened in one row and never closed', csv(camtHeader, camtRow('01.01.2026', '-1,00', 'x', '"Rate 1'), camtRow('02.01.2026', '-1,00', 'x', 'y')), undefined,
+      'Ein Anführungszeichen in der Datei wird nicht geschlossen – sie kann nicht sicher gelesen werden.',
+      'A quotation mark in the file is not closed – it cannot be read safely.'],
     ['an unclosed quote', csv(camtHeader, '"DE89;01.01.2026'), undefined,
       'Ein Anführungszeichen in der Datei wird nicht geschlossen – sie kann nicht sicher gelesen werden.',
       'A quotation mark in the file is not closed – it cannot be read safely.'],
@@ -71,6 +77,36 @@ describe('whole-file failures', () => {
     const big = 'Text;mehr Text;noch mehr\n'.repeat(210_000);
     expect(big.length).toBeGreaterThan(5_000_000);
     expect(() => parseStatement(big, null, unknown)).toThrow('Keine Kopfzeile mit Datum und Betrag gefunden.');
+  });
+});
+
+describe('hostile files', () => {
+  it('reads a header-only export as an empty statement', () => {
+    const parsed = parseStatement(csv(camtHeader));
+    expect([parsed.format?.id, parsed.txs, parsed.errors, parsed.balances]).toEqual(['sparkasse-camt', [], [], []]);
+  });
+
+  it('books nothing from a known export re-saved with unquoted commas', () => {
+    const parsed = parseStatement(csv(camtHeader.replace(/;/g, ','), camtRow('01.01.2026', '-12,50', 'x', 'y').replace(/;/g, ',')));
+    expect(parsed.delimiter).toBe(',');
+    expect(parsed.txs).toEqual([]);
+    expect(parsed.errors.map((e) => [e.code, e.message])).toEqual([['columns', 'Komma im Betrag vermutlich als Spaltentrenner gelesen – Werte unsicher']]);
+  });
+
+  it('reads the same export re-saved with tabs', () => {
+    const parsed = parseStatement(csv(camtHeader.replace(/;/g, '\t'), camtRow('01.01.2026', '-12,50', 'x', 'y').replace(/;/g, '\t')));
+    expect([parsed.delimiter, parsed.format?.id, parsed.txs.map((t) => t.amountCents)]).toEqual(['\t', 'sparkasse-camt', [-1250]]);
+  });
+
+  it('keeps formula-like cells as plain text and never reads them as amounts', () => {
+    const parsed = parseStatement(csv(
+      camtHeader,
+      camtRow('01.01.2026', '=1+2', 'x', 'y'),
+      camtRow('02.01.2026', '-1,00', '=HYPERLINK("http://127.0.0.1/x","a")', '@SUM(A1)'),
+      camtRow('03.01.2026', '+5,00|cmd', 'x', 'y'),
+    ));
+    expect(parsed.errors.map((e) => [e.line, e.message])).toEqual([[2, 'Betrag nicht lesbar'], [4, 'Betrag nicht lesbar']]);
+    expect(parsed.txs.map((t) => [t.amountCents, t.counterparty, t.purpose])).toEqual([[-100, '=HYPERLINK("http://127.0.0.1/x","a")', '@SUM(A1)']]);
   });
 });
 
