@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { launchBrowser, serveSite, type Site } from './harness';
+import { setupVault } from '../src/lib/vault';
 
 let site: Site;
 let browser: Browser;
@@ -96,11 +97,53 @@ describe('local sign-in', () => {
     const after = await page.evaluate(() => JSON.parse(localStorage.getItem('vellanorda-auth-v1')!));
     expect(after.failedAttempts).toBe(0);
 
-    // Lock by hand and unlock with the new password.
+    // Lock by hand and unlock with the new password; nothing of the frame is left behind the lock screen.
     await page.getByRole('button', { name: 'Jetzt sperren', exact: true }).click();
+    await page.getByRole('heading', { name: 'Willkommen zurück, Alex' }).waitFor();
+    expect(await page.locator('.app-frame, main#main, .launch').count()).toBe(0);
+    expect(await page.locator('body').textContent()).not.toContain('Planstand');
     await page.locator('input[name="password"]').fill('Neues-Passwort-2027');
     await page.getByRole('button', { name: 'Entsperren' }).click();
     await page.locator('main#main .vn-route-stage').waitFor({ timeout: 30_000 });
+    await context.close();
+  });
+
+  it('mounts nothing below the gate while locked and counts a running lock-out from the current time', async () => {
+    const password = 'Sicheres-Passwort-7';
+    const { config } = await setupVault({ passphrase: password, displayName: 'Kim', iterations: 1_000 });
+    const stored = JSON.stringify({ ...config, failedAttempts: 3, lockedUntil: Date.now() + 4_000 });
+    const context = await browser.newContext();
+    await context.addInitScript((text) => {
+      localStorage.setItem('vellanorda-auth-v1', text);
+      const probe = window as unknown as { opens: number; warnings: string[] };
+      probe.opens = 0;
+      probe.warnings = [];
+      const open = indexedDB.open.bind(indexedDB);
+      indexedDB.open = (...args: Parameters<IDBFactory['open']>) => { probe.opens++; return open(...args); };
+      new MutationObserver(() => {
+        document.querySelectorAll('.vn-auth-warning').forEach((node) => probe.warnings.push(node.textContent ?? ''));
+      }).observe(document, { childList: true, subtree: true, characterData: true });
+    }, stored);
+    const page = await context.newPage();
+    await page.goto(site.baseUrl + '/dashboard/');
+    await page.getByRole('heading', { name: 'Willkommen zurück, Kim' }).waitFor();
+    await page.getByText(/Vorübergehend gesperrt/).waitFor();
+    const locked = await page.evaluate(() => {
+      const probe = window as unknown as { opens: number; warnings: string[] };
+      return { opens: probe.opens, launchSeen: sessionStorage.getItem('vellanorda-launch-seen'), warnings: probe.warnings };
+    });
+    // The plan provider, launch overlay and frame never started: no database was opened.
+    expect(locked.opens).toBe(0);
+    expect(locked.launchSeen).toBeNull();
+    const seconds = locked.warnings.map((text) => Number(/in (\d+) s\./.exec(text)?.[1]));
+    expect(seconds.length).toBeGreaterThan(0);
+    expect(Math.max(...seconds)).toBeLessThanOrEqual(4);
+
+    await page.getByRole('button', { name: 'Entsperren' }).and(page.locator(':enabled')).waitFor({ timeout: 8_000 });
+    await page.locator('input[name="password"]').fill(password);
+    await page.getByRole('button', { name: 'Entsperren' }).click();
+    await page.locator('main#main .vn-route-stage').waitFor({ timeout: 30_000 });
+    expect(await page.evaluate(() => (window as unknown as { opens: number }).opens)).toBeGreaterThan(0);
     await context.close();
   });
 

@@ -35,6 +35,10 @@ async function openPage(url = '/dashboard/', setup?: (page: Page) => Promise<voi
 describe('frame', () => {
   it('opens every route inside the frame with the right item selected', async () => {
     const { page, context, errors } = await openPage('/dashboard/');
+    const meta = (name: string) => page.locator(`meta[name="${name}"]`);
+    expect(await meta('apple-mobile-web-app-capable').getAttribute('content')).toBe('yes');
+    expect(await meta('mobile-web-app-capable').getAttribute('content')).toBe('yes');
+    expect(await meta('format-detection').getAttribute('content')).toBe('telephone=no');
     for (const key of routeOrder) {
       await page.goto(`${site.baseUrl}/${key}/`);
       await page.locator('main#main .vn-route-stage h1').waitFor();
@@ -77,15 +81,52 @@ describe('frame', () => {
     await name.type('a?');
     expect(await name.inputValue()).toBe('a?');
     expect(await page.getByRole('dialog').count()).toBe(0);
-    // Ctrl+K works inside the field.
-    await page.keyboard.press('Control+k');
-    expect(await page.locator('.app-frame').getAttribute('data-palette-open')).toBe('true');
+    // Ctrl+K is taken inside the field too, but only when there is a palette to open.
+    const ctrlK = await page.evaluate(() => {
+      const event = new KeyboardEvent('keydown', { key: 'K', ctrlKey: true, cancelable: true, bubbles: true });
+      document.querySelector('input[name="displayName"]')!.dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    expect(ctrlK).toBe((await page.getByRole('dialog').count()) > 0);
 
     // Clicking a navigation link routes inside the frame.
     await page.locator('.sidebar a[href="/goals/"]').click();
     await page.waitForURL('**/goals/');
     expect(await page.locator('main h1').textContent()).toBe('Sparziele');
     await context.close();
+  });
+
+  it('offers no control that does nothing: every top-bar and add-sheet button opens something', async () => {
+    for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+      const context = await browser.newContext({ viewport });
+      const page = await context.newPage();
+      await page.goto(site.baseUrl + '/dashboard/');
+      await page.locator('main#main .vn-route-stage').waitFor();
+      const buttons = page.locator('header.topbar button:visible');
+      for (let i = 0; i < await buttons.count(); i++) {
+        await buttons.nth(i).click();
+        await page.getByRole('dialog').waitFor({ timeout: 3_000 });
+        await page.keyboard.press('Escape');
+        await page.getByRole('dialog').waitFor({ state: 'detached' });
+      }
+      if (viewport.width < 1100) {
+        await page.getByRole('button', { name: 'Hinzufügen' }).click();
+        const sheet = page.getByRole('dialog', { name: 'Hinzufügen' });
+        await sheet.waitFor();
+        // Each entry of the add sheet leads somewhere: a link, or a button that opens another dialog.
+        expect(await sheet.locator('.dialog-body button').count()).toBe(0);
+        expect(await sheet.locator('.dialog-body a[href*="?new=1"]').count()).toBe(4);
+      }
+      // The shortcut help lists only shortcuts that do something in this build.
+      await page.keyboard.press('?');
+      const help = page.getByRole('dialog', { name: 'Tastenkürzel' });
+      await help.waitFor();
+      const rows = await help.locator('dt').allTextContents();
+      expect(rows.some((r) => r.startsWith('Strg + K'))).toBe(await page.locator('.search-trigger').count() > 0);
+      expect(rows).toContain('?');
+      expect(rows).toContain('Esc');
+      await context.close();
+    }
   });
 
   it('shows hidden tools only while open in simple mode', async () => {
@@ -123,6 +164,80 @@ describe('frame', () => {
     expect(seen.body).toBe('light');
     expect(seen.ready).toBe('light');
     expect(seen.bg).toBe('rgb(244, 246, 248)');
+    await context.close();
+  });
+
+  it('draws the launch overlay from the pre-paint attributes before any framework code runs', async () => {
+    const cases = [
+      { name: 'cold', storage: {}, session: {}, animation: 'launch-fade', duration: '0.32s' },
+      { name: 'reload in the same tab', storage: {}, session: { 'vellanorda-launch-seen': '1' }, animation: 'none', duration: '0s' },
+      { name: 'motion off, launch motion always', storage: { 'vellanorda-motion': 'off', 'vellanorda-launch-motion': 'always' }, session: {}, animation: 'launch-fade', duration: '0.32s' },
+    ];
+    for (const c of cases) {
+      const context = await browser.newContext();
+      await context.addInitScript(({ storage, session }) => {
+        for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
+        for (const [k, v] of Object.entries(session)) sessionStorage.setItem(k, v);
+      }, { storage: c.storage as Record<string, string>, session: c.session as Record<string, string> });
+      // No application script: what shows is the exported markup, the style sheet and the pre-paint script.
+      await context.route('**/_next/static/chunks/*.js', (route) => route.abort());
+      const page = await context.newPage();
+      await page.goto(site.baseUrl + '/dashboard/');
+      const style = await page.evaluate(() => {
+        const s = getComputedStyle(document.querySelector('.launch-word')!);
+        return { animation: s.animationName, duration: s.animationDuration };
+      });
+      expect({ case: c.name, ...style }).toEqual({ case: c.name, animation: c.animation, duration: c.duration });
+      await context.close();
+    }
+  });
+
+  it('runs the card glow and the sliding indicator only while motion is allowed, and stops them live', async () => {
+    const { page, context } = await openPage('/dashboard/', async (p) => {
+      // Motion is off under automation; pretend a person drives this browser.
+      await p.addInitScript(() => Object.defineProperty(Navigator.prototype, 'webdriver', { get: () => false }));
+    });
+    const card = page.locator('.card').first();
+    await card.waitFor();
+    await page.locator('.launch').waitFor({ state: 'detached' });
+    const box = (await card.boundingBox())!;
+    await page.mouse.move(box.x + 40, box.y + 30);
+    await page.mouse.move(box.x + 60, box.y + 40);
+    await page.waitForTimeout(400);
+    const glow = () => card.evaluate((el) => {
+      const after = getComputedStyle(el, '::after');
+      return { content: after.content, opacity: after.opacity, image: after.backgroundImage, mx: el.style.getPropertyValue('--mx') };
+    });
+    const on = await glow();
+    expect(on.mx).toBe('60px');
+    expect(on.image).toContain('radial-gradient');
+    expect(on.opacity).toBe('1');
+    expect(await page.locator('.nav-main').getAttribute('data-indicator')).toMatch(/jump|slide/);
+
+    // The settings' motion switch: attribute, storage and event, no reload.
+    await page.evaluate(() => {
+      document.documentElement.setAttribute('data-motion', 'off');
+      localStorage.setItem('vellanorda-motion', 'off');
+      window.dispatchEvent(new Event('vellanorda-motion-change'));
+    });
+    await page.waitForFunction(() => !document.querySelector('.nav-main')?.hasAttribute('data-indicator'));
+    expect((await glow()).content).toBe('none');
+    await context.close();
+  });
+
+  it('lets nothing transition during a theme change when the system asks for reduced motion', async () => {
+    const { page, context } = await openPage('/dashboard/');
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    const durations = await page.evaluate(() => {
+      document.documentElement.classList.add('theme-switching');
+      const backdrop = document.querySelector('.fluid-backdrop')!;
+      return [
+        getComputedStyle(document.documentElement).transitionDuration,
+        getComputedStyle(document.querySelector('.sidebar')!).transitionDuration,
+        getComputedStyle(backdrop, '::before').transitionDuration,
+      ];
+    });
+    expect(durations).toEqual(['0s', '0s', '0s']);
     await context.close();
   });
 

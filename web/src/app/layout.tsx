@@ -15,7 +15,8 @@ export const metadata: Metadata = {
   formatDetection: { telephone: false },
   appleWebApp: { capable: true, title: 'VELLANORDA', statusBarStyle: 'black-translucent' },
   icons: { icon: '/icons/icon.svg', apple: '/icons/apple-touch-icon.png' },
-  other: { 'mobile-web-app-capable': 'yes' },
+  // The framework writes only the generic capable tag for `appleWebApp`; older iOS reads the prefixed one.
+  other: { 'apple-mobile-web-app-capable': 'yes' },
 };
 
 export const viewport: Viewport = {

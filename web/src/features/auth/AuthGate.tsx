@@ -1,5 +1,5 @@
 'use client';
-import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, Suspense, use, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
 import {
   clearAuthConfig, cryptoAvailable as detectCrypto, lockoutRemainingMs, readAuthConfig, resetWithRecoveryCode, setupVault,
   unlockVault, VaultCryptoError, writeAuthConfig, changePassphrase as changeVaultPassphrase, authConfigKey, type AuthConfig,
@@ -45,6 +45,18 @@ export interface LockState {
   recoveryCode: string | null;
 }
 
+const never = new Promise<never>(() => {});
+
+/**
+ * Keeps the exported markup below the gate inert while it hydrates with sign-in on and no data key
+ * in memory: hydration suspends here, so the plan provider, frame and page never start before the
+ * lock screen replaces them.
+ */
+function LockedHold({ hydrating }: { hydrating: boolean }) {
+  if (hydrating && typeof window !== 'undefined' && readAuthConfig()?.enabled && currentVaultKey() === null) use(never);
+  return null;
+}
+
 /** The outermost component: shows the lock screen while local sign-in is on and locked, else its children. */
 export function AuthGate({ children }: { children: ReactNode }) {
   const [config, setConfig] = useState<AuthConfig | null>(null);
@@ -60,6 +72,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
     setConfig(stored);
     setLocked(!!stored?.enabled && currentVaultKey() === null);
     setCrypto(detectCrypto());
+    setLock((s) => ({ ...s, now: Date.now() }));
     setHydrated(true);
   }, []);
 
@@ -217,7 +230,12 @@ export function AuthGate({ children }: { children: ReactNode }) {
           onFinishRecovery={finishRecovery}
           onMode={setMode}
         />
-      ) : children}
+      ) : (
+        <Suspense fallback={null}>
+          <LockedHold hydrating={!hydrated} />
+          {children}
+        </Suspense>
+      )}
     </AuthContext.Provider>
   );
 }

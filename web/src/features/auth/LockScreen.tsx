@@ -7,7 +7,7 @@ import { ProductMark } from '@/components/ui/ProductMark';
 import { LegalDialog } from '@/features/legal/LegalDialog';
 import type { LegalTabId } from '@/features/legal/texts';
 import { saveRecoveryFile } from './recoveryFile';
-import { gateRecoveryFileText, lockoutWarning, recoveryFileName, recoveryFileType } from './logic';
+import { gateRecoveryFileText, lockoutWarning } from './logic';
 import type { LockState } from './AuthGate';
 
 export type LockMode = 'login' | 'recovery' | 'recovery-done';
@@ -91,7 +91,7 @@ export function LockScreen({ state, displayName, cryptoAvailable, remainingMs, o
   const copy = async () => {
     try { await navigator.clipboard.writeText(recoveryCode ?? ''); setCopied(true); } catch { setCopied(false); }
   };
-  const saveCode = () => { void saveRecoveryFile(recoveryFileName, gateRecoveryFileText(recoveryCode ?? ''), recoveryFileType).catch(() => {}); };
+  const saveCode = () => { void saveRecoveryFile(gateRecoveryFileText(recoveryCode ?? '')); };
 
   return (
     <div className="vn-auth">

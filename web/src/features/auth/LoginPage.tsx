@@ -9,7 +9,7 @@ import type { LegalTabId } from '@/features/legal/texts';
 import { saveRecoveryFile } from './recoveryFile';
 import { useAuth } from './AuthGate';
 import { AuthFooter, PasswordField } from './LockScreen';
-import { loginRecoveryFileText, recoveryFileName, recoveryFileType, setupFormError } from './logic';
+import { loginRecoveryFileText, setupFormError } from './logic';
 
 function autoLockLabel(n: number): string {
   return n === 0 ? tr('Aus', 'Off') : tr(`${n} Minuten`, `${n} minutes`);
@@ -62,7 +62,7 @@ export function LoginPage() {
       setError('Kopieren nicht möglich. Bitte den Code manuell abschreiben oder als Datei sichern.');
     }
   };
-  const saveCode = () => { void saveRecoveryFile(recoveryFileName, loginRecoveryFileText(code ?? ''), recoveryFileType).catch(() => {}); };
+  const saveCode = () => { void saveRecoveryFile(loginRecoveryFileText(code ?? '')); };
 
   let body;
   if (code) {

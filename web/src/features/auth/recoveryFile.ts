@@ -1,16 +1,12 @@
-// Offers the recovery-code text file. The host's file-save bridge is not part of the build yet,
-// so this takes the browser download path; failures are ignored by the callers.
-export async function saveRecoveryFile(name: string, text: string, mimeType: string): Promise<void> {
-  const url = URL.createObjectURL(new Blob([text], { type: mimeType }));
+// Saves the recovery-code text file: the host's save dialog in the desktop app, a download in a browser.
+import { saveFile } from '@/platform';
+import { recoveryFileName, recoveryFileType } from './logic';
+
+/** Offers `text` as "VELLANORDA-Wiederherstellungscode.txt". A cancelled or failed save is not reported. */
+export async function saveRecoveryFile(text: string): Promise<void> {
   try {
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    link.rel = 'noopener';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-  } finally {
-    setTimeout(() => URL.revokeObjectURL(url), 10_000);
+    await saveFile(recoveryFileName, text, recoveryFileType);
+  } catch {
+    /* saving the code never shows an error; it stays on screen to copy */
   }
 }

@@ -17,6 +17,7 @@ import { ProductMark } from '@/components/ui/ProductMark';
 import { tr } from '@/lib/i18n';
 import { activeRouteKey, formatDay, navGroups, navLabel, routePath, type RouteKey } from './routes';
 import { hotkeyAction } from './hotkeys';
+import { shellOverlays } from './overlays';
 
 export const routeIcons: Record<RouteKey, LucideIcon> = {
   dashboard: LayoutDashboard, future: TrendingUp, scenarios: FlaskConical, payments: CalendarClock, subscriptions: Repeat,
@@ -127,8 +128,18 @@ function useAmbient(allowed: boolean) {
 
 export interface ShellProps { children: ReactNode }
 
+const noCapture = () => null;
+
 /** The application frame around every page. */
 export function Shell({ children }: ShellProps) {
+  const capture = shellOverlays.quickCapture;
+  return capture ? <capture.Provider><Frame>{children}</Frame></capture.Provider> : <Frame>{children}</Frame>;
+}
+
+function Frame({ children }: ShellProps) {
+  const { CommandPalette, AskAssistant } = shellOverlays;
+  const useCaptureOpener = shellOverlays.quickCapture?.useOpen ?? noCapture;
+  const openCapture = useCaptureOpener();
   const pathname = usePathname();
   const active = activeRouteKey(pathname);
   const { plan, ready, error } = usePlan();
@@ -139,7 +150,9 @@ export function Shell({ children }: ShellProps) {
   const [navOpen, setNavOpen] = useState(false);
   const [addOpen, setAddOpen] = useState(false);
   const [paletteOpen, setPaletteOpen] = useState(false);
+  const [askOpen, setAskOpen] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
+  const hasPalette = !!CommandPalette;
   useSlidingIndicator(navRef, active, motion);
   useAmbient(motion);
 
@@ -147,12 +160,19 @@ export function Shell({ children }: ShellProps) {
     const onKey = (event: KeyboardEvent) => {
       const el = document.activeElement as HTMLElement | null;
       const action = hotkeyAction(event, el?.tagName, !!el?.isContentEditable);
-      if (action === 'palette') { event.preventDefault(); setPaletteOpen((v) => !v); }
+      if (action === 'palette' && hasPalette) { event.preventDefault(); setPaletteOpen((v) => !v); }
       if (action === 'help') { event.preventDefault(); setHelpOpen((v) => !v); }
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  }, [hasPalette]);
+
+  const shortcuts: [string, string][] = [
+    ...(hasPalette ? [[tr('Strg + K (bzw. ⌘ + K)', 'Ctrl + K (or ⌘ + K)'), tr('Globale Suche & Befehle (Command Palette)', 'Search & commands (command palette)')] as [string, string]] : []),
+    ...(openCapture ? [['Alt + E', tr('Schnellerfassung (Text, Sprache oder Beleg)', 'Quick add (text, voice or receipt)')] as [string, string]] : []),
+    ['?', tr('Diese Tastenkürzel-Hilfe öffnen oder schließen', 'Open or close this shortcut help')],
+    ['Esc', tr('Aktiven Dialog oder Suche schließen', 'Close the active dialog or search')],
+  ];
 
   const profileName = !ready ? tr('Lokales Profil', 'Local profile')
     : auth.displayName || (plan.isDemo ? tr('Demo-Profil', 'Demo profile') : tr('Mein Profil', 'My profile'));
@@ -160,7 +180,7 @@ export function Shell({ children }: ShellProps) {
   const planDate = ready ? formatDay(plan.account.balanceAsOfDate, { day: 'numeric', month: 'short', year: 'numeric' }) : '…';
 
   return (
-    <div className="app-frame" data-palette-open={paletteOpen ? 'true' : undefined}>
+    <div className="app-frame">
       <a className="skip-link" href="#main" onClick={(e) => { e.preventDefault(); document.getElementById('main')?.focus(); }}>
         {tr('Zum Inhalt', 'Skip to content')}
       </a>
@@ -211,16 +231,22 @@ export function Shell({ children }: ShellProps) {
             </Link>
           </div>
           <div className="topbar-meta">
-            <button type="button" className="search-trigger" onClick={() => setPaletteOpen((v) => !v)} title={tr('Globale Suche & Befehle (Strg+K)', 'Search & commands (Ctrl+K)')}>
-              <Search size={15} aria-hidden /><span className="search-label">{tr('Suche', 'Search')}</span><kbd>{tr('Strg+K', 'Ctrl+K')}</kbd>
-            </button>
-            <button type="button" className="button small ghost" aria-label={tr('Frag VELLANORDA', 'Ask VELLANORDA')}
-              title={tr('Frag VELLANORDA – Fragen zu deinem Geld', 'Ask VELLANORDA about your money (German)')}>
-              <MessageCircleQuestion size={15} aria-hidden /><span className="search-label">{tr('Fragen', 'Ask')}</span>
-            </button>
-            <button type="button" className="button small primary capture-button" title={tr('Erfassen (Alt+E)', 'Add (Alt+E)')}>
-              <Plus size={15} aria-hidden />{tr('Erfassen', 'Add')}
-            </button>
+            {hasPalette ? (
+              <button type="button" className="search-trigger" onClick={() => setPaletteOpen((v) => !v)} title={tr('Globale Suche & Befehle (Strg+K)', 'Search & commands (Ctrl+K)')}>
+                <Search size={15} aria-hidden /><span className="search-label">{tr('Suche', 'Search')}</span><kbd>{tr('Strg+K', 'Ctrl+K')}</kbd>
+              </button>
+            ) : null}
+            {AskAssistant ? (
+              <button type="button" className="button small ghost" aria-label={tr('Frag VELLANORDA', 'Ask VELLANORDA')} onClick={() => setAskOpen(true)}
+                title={tr('Frag VELLANORDA – Fragen zu deinem Geld', 'Ask VELLANORDA about your money (German)')}>
+                <MessageCircleQuestion size={15} aria-hidden /><span className="search-label">{tr('Fragen', 'Ask')}</span>
+              </button>
+            ) : null}
+            {openCapture ? (
+              <button type="button" className="button small primary capture-button" onClick={openCapture} title={tr('Erfassen (Alt+E)', 'Add (Alt+E)')}>
+                <Plus size={15} aria-hidden />{tr('Erfassen', 'Add')}
+              </button>
+            ) : null}
             {ready && plan.isDemo ? <Link className="meta-chip demo" href="/settings/?setup=1">{tr('Demo-Modus', 'Demo mode')}</Link> : null}
             <span className="meta-chip plan-date" data-testid="plan-date"><Wallet size={13} aria-hidden />{tr('Planstand', 'Plan as of')} {planDate}</span>
           </div>
@@ -248,15 +274,12 @@ export function Shell({ children }: ShellProps) {
         </button>
       </nav>
 
+      {CommandPalette ? <CommandPalette open={paletteOpen} onClose={() => setPaletteOpen(false)} /> : null}
+      {AskAssistant && ready ? <AskAssistant open={askOpen} onClose={() => setAskOpen(false)} /> : null}
       <Modal open={helpOpen} onClose={() => setHelpOpen(false)} title={tr('Tastenkürzel', 'Keyboard shortcuts')}
         description={tr('Schnellsteuerung für Desktop und Tastatur.', 'Quick control for desktop and keyboard.')}>
         <dl className="shortcut-list">
-          {[
-            [tr('Strg + K (bzw. ⌘ + K)', 'Ctrl + K (or ⌘ + K)'), tr('Globale Suche & Befehle (Command Palette)', 'Search & commands (command palette)')],
-            ['Alt + E', tr('Schnellerfassung (Text, Sprache oder Beleg)', 'Quick add (text, voice or receipt)')],
-            ['?', tr('Diese Tastenkürzel-Hilfe öffnen oder schließen', 'Open or close this shortcut help')],
-            ['Esc', tr('Aktiven Dialog oder Suche schließen', 'Close the active dialog or search')],
-          ].map(([keys, text]) => <Fragment key={keys}><dt><kbd>{keys}</kbd></dt><dd>{text}</dd></Fragment>)}
+          {shortcuts.map(([keys, text]) => <Fragment key={keys}><dt><kbd>{keys}</kbd></dt><dd>{text}</dd></Fragment>)}
         </dl>
       </Modal>
       <Modal open={navOpen} onClose={() => setNavOpen(false)} title="Navigation">
@@ -266,10 +289,14 @@ export function Shell({ children }: ShellProps) {
         </nav>
       </Modal>
       <Modal open={addOpen} onClose={() => setAddOpen(false)} title={tr('Hinzufügen', 'Add')}>
-        <button type="button" className="button primary" style={{ width: '100%' }} onClick={() => setAddOpen(false)}>
-          <Plus size={16} aria-hidden />{tr('Erfassen', 'Add')}
-        </button>
-        <p className="muted" style={{ fontSize: '0.85rem', marginTop: 10 }}>{tr('Sprechen, schreiben oder Beleg – z. B. „2,30 Euro Kaffee bar bezahlt“', 'Speak, type or scan a receipt – input is understood in German, e.g. „2,30 Euro Kaffee bar bezahlt“')}</p>
+        {openCapture ? (
+          <>
+            <button type="button" className="button primary" style={{ width: '100%' }} onClick={() => { setAddOpen(false); openCapture(); }}>
+              <Plus size={16} aria-hidden />{tr('Erfassen', 'Add')}
+            </button>
+            <p className="muted" style={{ fontSize: '0.85rem', marginTop: 10 }}>{tr('Sprechen, schreiben oder Beleg – z. B. „2,30 Euro Kaffee bar bezahlt“', 'Speak, type or scan a receipt – input is understood in German, e.g. „2,30 Euro Kaffee bar bezahlt“')}</p>
+          </>
+        ) : null}
         <div className="sheet-links">
           <Link className="button" href="/payments/?new=1" onClick={() => setAddOpen(false)}>Zahlung</Link>
           <Link className="button" href="/subscriptions/?new=1" onClick={() => setAddOpen(false)}>Abonnement</Link>
