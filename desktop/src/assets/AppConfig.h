@@ -10,7 +10,7 @@ inline constexpr std::string_view productName = "VELLANORDA";
 inline constexpr std::string_view version = "1.0.11";
 inline constexpr std::string_view identifier = "app.vellanorda.finance";
 inline constexpr std::string_view devUrl = "http://127.0.0.1:3077/";
-inline constexpr std::string_view description = "VELLANORDA – Dein Geld, vorausgedacht. Lokale Finanzplanung.";
+inline constexpr std::string_view description = "VELLANORDA – Wissen, was frei verfügbar ist. Lokale Finanzplanung.";
 
 // The custom scheme and origin the embedded front end is served from.
 inline constexpr std::string_view scheme = "app";

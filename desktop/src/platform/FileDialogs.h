@@ -36,7 +36,7 @@ struct DialogResult {
 };
 
 // The system's open and save dialogs. Both block the calling thread until the user answers;
-// callable from any worker thread (never from the main loop itself).
+// callable from any thread (on the main loop they run a nested loop).
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;

@@ -35,6 +35,20 @@ void addFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters)
     }
 }
 
+DialogResult resultOf(GtkFileChooserNative* dialog, gint response)
+{
+    if (response != GTK_RESPONSE_ACCEPT)
+        return DialogResult::cancelled();
+    GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+    if (!file)
+        return DialogResult::notAPath();
+    char* path = g_file_get_path(file);
+    DialogResult result = path ? DialogResult::chosen(path) : DialogResult::notAPath();
+    g_free(path);
+    g_object_unref(file);
+    return result;
+}
+
 struct PendingDialog {
     GtkFileChooserNative* dialog;
     std::function<void(DialogResult)> done;
@@ -43,18 +57,7 @@ struct PendingDialog {
 void onResponse(GtkNativeDialog* native, gint response, gpointer data)
 {
     auto* pending = static_cast<PendingDialog*>(data);
-    DialogResult result = DialogResult::cancelled();
-    if (response == GTK_RESPONSE_ACCEPT) {
-        GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(native));
-        if (file) {
-            char* path = g_file_get_path(file);
-            result = path ? DialogResult::chosen(path) : DialogResult::notAPath();
-            g_free(path);
-            g_object_unref(file);
-        } else {
-            result = DialogResult::notAPath();
-        }
-    }
+    DialogResult result = resultOf(GTK_FILE_CHOOSER_NATIVE(native), response);
     auto done = std::move(pending->done);
     g_object_unref(pending->dialog);
     delete pending;
@@ -64,13 +67,24 @@ void onResponse(GtkNativeDialog* native, gint response, gpointer data)
 DialogResult run(GtkWindow* owner, GtkFileChooserAction action, const std::string& title,
     const std::function<void(GtkFileChooser*)>& configure)
 {
-    return awaitOnMain<DialogResult>([=](std::function<void(DialogResult)> done) {
+    auto create = [=] {
         GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), owner, action, nullptr, nullptr);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
         configure(GTK_FILE_CHOOSER(dialog));
-        auto* pending = new PendingDialog{dialog, std::move(done)};
-        g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);
-        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+        return dialog;
+    };
+    if (onMainThread()) {
+        // Called from the loop itself: a nested loop keeps the window responsive meanwhile.
+        GtkFileChooserNative* dialog = create();
+        gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
+        DialogResult result = resultOf(dialog, response);
+        g_object_unref(dialog);
+        return result;
+    }
+    return awaitOnMain<DialogResult>([=](std::function<void(DialogResult)> done) {
+        auto* pending = new PendingDialog{create(), std::move(done)};
+        g_signal_connect(pending->dialog, "response", G_CALLBACK(onResponse), pending);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(pending->dialog));
     });
 }
 
