@@ -137,6 +137,41 @@ describe('row errors', () => {
     });
   });
 
+  const marker = 'Datum;Empfänger;Verwendungszweck;Betrag;Soll/Haben';
+  const split = 'Buchungstag;Wert;Umsatzart;Begünstigter / Auftraggeber;Verwendungszweck;Soll;Haben;Währung';
+  it.each([
+    ['columns', csv(genericHeader, '01.01.2026;a;b;-1,00;;x'), 'columns',
+      'Zeile hat mehr Spalten als die Kopfzeile – Werte unsicher', 'Row has more columns than the header – values uncertain'],
+    ['comma', csv('Buchungstag,Empfänger,Betrag,Verwendungszweck', '01.01.2026,a,-1,50,b'), 'columns',
+      'Komma im Betrag vermutlich als Spaltentrenner gelesen – Werte unsicher', 'Comma in the amount probably read as a column separator – values uncertain'],
+    ['pending', csv(camtHeader, camtRow('01.01.2026', '-1,00', 'a', 'b', { info: 'pending' })), 'pending',
+      'Vorgemerkt – noch nicht gebucht', 'Pending – not booked yet'],
+    ['cancelled', csv(camtHeader, camtRow('01.01.2026', '-1,00', 'a', 'b', { info: 'declined' })), 'cancelled',
+      'Storniert/Abgelehnt – nicht gebucht', 'Cancelled/declined – not booked'],
+    ['currency', csv(camtHeader, camtRow('01.01.2026', '-1,00', 'a', 'b', { currency: 'GBP' })), 'currency',
+      'Fremdwährung GBP – nur Euro wird übernommen', 'Foreign currency GBP – only euro is applied'],
+    ['both filled', csv(split, '01.01.2026;01.01.2026;x;a;b;1,00;2,00;EUR'), 'sign-conflict',
+      'Soll und Haben sind gleichzeitig gefüllt – Vorzeichen widersprüchlich', 'Debit and credit are both filled – sign contradictory'],
+    ['plus with debit', csv(marker, '01.01.2026;a;b;+1,00;S'), 'sign-conflict',
+      'Plus-Betrag mit Soll-Kennzeichen – Vorzeichen widersprüchlich', 'Plus amount with debit marker – sign contradictory'],
+    ['minus with credit', csv(marker, '01.01.2026;a;b;1,00-;H'), 'sign-conflict',
+      'Minus-Betrag mit Haben-Kennzeichen – Vorzeichen widersprüchlich', 'Minus amount with credit marker – sign contradictory'],
+    ['marker missing', csv(marker, '01.01.2026;a;b;1,00;'), 'sign-missing',
+      'Soll/Haben-Kennzeichen fehlt oder ist unbekannt', 'Debit/credit marker missing or unknown'],
+    ['sign unclear', csv('Datum;Betrag;Text;S/H;Saldo', '01.01.2026;1,00;x;S;5,00'), 'sign-missing',
+      'Vorzeichen unklar – die Soll/Haben-Spalte gehört nicht eindeutig zum Betrag', 'Sign unclear – the debit/credit column does not clearly belong to the amount'],
+    ['date', csv(genericHeader, '2026-02-30;a;b;-1,00;'), undefined, 'Datum nicht lesbar', 'Date not readable'],
+    ['amount', csv(genericHeader, '01.01.2026;a;b;1,2,3;'), undefined, 'Betrag nicht lesbar', 'Amount not readable'],
+    ['too large', csv(genericHeader, '01.01.2026;a;b;-1.000.000.000,01;'), undefined, 'Betrag zu groß', 'Amount too large'],
+  ])('row error %s in both languages, nothing booked', (_name, text, code, german, english) => {
+    for (const [language, message] of [['de', german], ['en', english]] as const) {
+      setLanguage(language);
+      const parsed = parseStatement(text, null, unknown);
+      expect(parsed.txs).toEqual([]);
+      expect(parsed.errors.map((e) => [e.line, e.code, e.message])).toEqual([[2, code, message]]);
+    }
+  });
+
   it('names the foreign currency in English too', () => {
     setLanguage('en');
     const parsed = parseStatement(csv(camtHeader, camtRow('04.01.2026', '-4,00', 'D', 'x', { currency: 'CHFXYZ' })));
@@ -241,7 +276,7 @@ describe('row ids', () => {
     expect(hash64(key)).toBe('a5b3d43060138f8e');
     expect(fingerprintId('2026-01-15|-100|x', 3)).toBe('fp:2026-01-15|-100|x|3');
     const parsed = parseStatement(csv(genericHeader, `15.01.2026;${'Ä'.repeat(70)};${'ä'.repeat(69)};-1,00;`), null, unknown);
-    expect(parsed.txs[0].id).toBe(fingerprintId('2026-01-15|-100|' + 'ä'.repeat(70) + ' ' + 'ä'.repeat(69), 1));
+    expect(parsed.txs[0].id).toBe('fp:2026-01-15|-100|' + 'ä'.repeat(70) + ' ' + 'ä'.repeat(13) + '#6698f1c4cd4043ab|1');
     expect(parsed.txs[0].id.length).toBeLessThanOrEqual(150);
   });
 
