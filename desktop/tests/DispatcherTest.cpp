@@ -1,4 +1,6 @@
 #include "commands/Args.h"
+#include "commands/ArgsParser.h"
+#include "files/SaveExport.h"
 #include "commands/CommandTable.h"
 #include "commands/Dispatcher.h"
 #include "platform/fake/FakePlatform.h"
@@ -193,6 +195,49 @@ TEST(ArgsTest, IntegerAcceptsWholeNumbersOnly)
     EXPECT_FALSE(args::requireInteger(args, "d", "cmd").ok());
     EXPECT_FALSE(args::requireInteger(args, "e", "cmd").ok());
     EXPECT_EQ(args::requireInteger(args, "z", "cmd").error(), "Ungültiges Argument 'z' für Befehl 'cmd': fehlt.");
+}
+
+} // namespace
+} // namespace vn
+
+namespace vn {
+namespace {
+
+TEST(ArgsParserTest, ByteArraysBecomeBinaryAndEverythingElseStaysAsParsed)
+{
+    Json args = parseCommandArgs(
+        R"({"a":[1,2,255],"b":[1,256],"c":[],"d":[[7],[2,"x"]],"e":{"f":[0]},"g":[-1],"h":"s","i":[1.0],"j":null})");
+    ASSERT_FALSE(args.is_discarded());
+    EXPECT_TRUE(args["a"].is_binary());
+    const std::vector<std::uint8_t>& bytes = args["a"].get_binary();
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 255}));
+    EXPECT_EQ(args["b"], Json::array({1, 256}));
+    EXPECT_EQ(args["c"], Json::array());
+    EXPECT_TRUE(args["d"][0].is_binary());
+    EXPECT_EQ(args["d"][1], Json::array({2, "x"}));
+    EXPECT_TRUE(args["e"]["f"].is_binary());
+    EXPECT_EQ(args["g"], Json::array({-1}));
+    EXPECT_EQ(args["h"], Json("s"));
+    EXPECT_EQ(args["i"], Json::array({1.0}));
+    EXPECT_TRUE(args["j"].is_null());
+    for (const char* broken : {"{", "[1,2", "{\"a\":}", "", "{} x"})
+        EXPECT_TRUE(parseCommandArgs(broken).is_discarded()) << broken;
+}
+
+TEST(ArgsParserTest, LargeExportTextIsCheckedWithoutAJsonValuePerByte)
+{
+    platform::fake::FakePlatform fakes;
+    Dispatcher dispatcher;
+    registerCommandTable(dispatcher, fakes.view());
+    std::string text = R"({"name":"gross.json","data":[)";
+    text.reserve(text.size() + 2 * (files::maxExportBytes + 1) + 2);
+    for (std::size_t i = 0; i <= files::maxExportBytes; ++i)
+        text += "7,";
+    text.back() = ']';
+    text += '}';
+    Reply over = dispatcher.invokeAndWait("save_export", text);
+    EXPECT_EQ(over.value, Json("Die Datei ist zu groß."));
+    EXPECT_TRUE(fakes.fileDialogs.saves().empty());
 }
 
 } // namespace

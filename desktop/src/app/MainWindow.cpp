@@ -4,6 +4,7 @@
 #include "app/SizeRule.h"
 #include "assets/AppConfig.h"
 #include "assets/Serve.h"
+#include "commands/ArgsParser.h"
 #include "embedded/bridge_js.h"
 #include "embedded/icon_png.h"
 #include "embedded/links_js.h"
@@ -120,7 +121,7 @@ gboolean onCommand(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
         return TRUE;
     }
     char* text = jsc_value_to_json(value, 0);
-    Json message = text ? Json::parse(text, nullptr, false) : Json();
+    Json message = text ? parseCommandArgs(text) : Json();
     g_free(text);
     if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
         respond(Reply{false, Json("Ungültiger Befehlsaufruf.")});

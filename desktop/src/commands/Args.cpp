@@ -55,6 +55,8 @@ bool matches(const Json& value, ArgType type)
     case ArgType::String: return value.is_string();
     case ArgType::Number: return value.is_number();
     case ArgType::Bytes:
+        if (value.is_binary())
+            return true;
         if (!value.is_array())
             return false;
         for (const auto& element : value) {
@@ -148,6 +150,10 @@ Result<std::vector<std::uint8_t>> requireBytes(const Json& args, std::string_vie
         return fail(missing(key, command));
     if (!matches(*value, ArgType::Bytes))
         return fail(wrongType(key, command, ArgType::Bytes));
+    if (value->is_binary()) {
+        const auto& binary = value->get_binary();
+        return std::vector<std::uint8_t>(binary.begin(), binary.end());
+    }
     std::vector<std::uint8_t> bytes;
     bytes.reserve(value->size());
     for (const auto& element : *value)

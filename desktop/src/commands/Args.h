@@ -24,6 +24,7 @@ Result<std::string> requireString(const Json& args, std::string_view key, std::s
 Result<double> requireNumber(const Json& args, std::string_view key, std::string_view command);
 // A number that is a whole value within the range of int64.
 Result<std::int64_t> requireInteger(const Json& args, std::string_view key, std::string_view command);
+// Accepts an array of integers 0..255 or the binary value parseCommandArgs makes of one.
 Result<std::vector<std::uint8_t>> requireBytes(const Json& args, std::string_view key, std::string_view command);
 
 } // namespace vn::args

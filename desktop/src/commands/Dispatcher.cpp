@@ -1,6 +1,7 @@
 #include "commands/Dispatcher.h"
 
 #include "commands/Args.h"
+#include "commands/ArgsParser.h"
 
 #include <exception>
 #include <future>
@@ -85,7 +86,7 @@ Reply Dispatcher::runHandler(const Handler& handler, const Json& args)
 
 void Dispatcher::invoke(std::string_view name, std::string_view argsJson, std::function<void(Reply)> respond)
 {
-    Json args = Json::parse(argsJson.begin(), argsJson.end(), nullptr, /*allow_exceptions=*/false);
+    Json args = parseCommandArgs(argsJson);
     if (args.is_discarded()) {
         if (!has(name))
             respond(failure(args::unknownCommand(name)));

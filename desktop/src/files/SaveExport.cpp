@@ -75,7 +75,8 @@ Result<Json> saveExport(const Json& args, platform::FileDialogs& dialogs)
     const auto data = args.find("data");
     if (data == args.end())
         return fail(args::missing("data", command));
-    if (data->is_array() && data->size() > maxExportBytes)
+    std::size_t count = data->is_binary() ? data->get_binary().size() : data->is_array() ? data->size() : 0;
+    if (count > maxExportBytes)
         return fail("Die Datei ist zu groß.");
     auto bytes = args::requireBytes(args, "data", command);
     if (!bytes)
