@@ -1,8 +1,7 @@
 'use client';
-import type { ComponentType } from 'react';
+import { lazy, type ComponentType } from 'react';
 import { PageHeader } from '@/components/ui/forms';
 import { navLabel, type RouteKey } from '@/features/shell/routes';
-import { Budgets } from '@/features/budgets';
 import { DashboardFrame } from './DashboardFrame';
 
 function Heading({ route }: { route: RouteKey }) {
@@ -15,6 +14,18 @@ const heading = (route: RouteKey): ComponentType => {
   return Page;
 };
 
+type PageModule = { default: ComponentType };
+
+/**
+ * Pages other than the dashboard are loaded on demand, so the first load of every route carries only
+ * the frame, the dashboard and its own page. The route fetches its page while the plan opens.
+ */
+export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> = {
+  budgets: () => import('@/features/budgets').then((m) => ({ default: m.Budgets })),
+};
+
+const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
+
 /** The page component of every route key; pages not built yet show their heading inside the frame. */
 export const routePages: Record<RouteKey, ComponentType> = {
   dashboard: DashboardFrame,
@@ -23,7 +34,7 @@ export const routePages: Record<RouteKey, ComponentType> = {
   payments: heading('payments'),
   subscriptions: heading('subscriptions'),
   goals: heading('goals'),
-  budgets: Budgets,
+  budgets: lazyPage('budgets'),
   cards: heading('cards'),
   scanner: heading('scanner'),
   offers: heading('offers'),

@@ -1,8 +1,17 @@
 'use client';
+import { Suspense, useEffect } from 'react';
 import { isRouteKey } from '@/features/shell/routes';
-import { routePages } from '../routePages';
+import { routeLoaders, routePages } from '../routePages';
 
 export function RoutePage({ route }: { route: string }) {
-  const Page = isRouteKey(route) ? routePages[route] : null;
-  return Page ? <Page /> : null;
+  const key = isRouteKey(route) ? route : null;
+  // Start fetching an on-demand page at once; it is drawn when the plan is open.
+  useEffect(() => { if (key) void routeLoaders[key]?.().catch(() => {}); }, [key]);
+  const Page = key ? routePages[key] : null;
+  if (!Page) return null;
+  return (
+    <Suspense fallback={<div className="busy" aria-busy="true" />}>
+      <Page />
+    </Suspense>
+  );
 }
