@@ -166,3 +166,31 @@ describe('log encryption', () => {
     expect(JSON.stringify(await storedValues())).not.toContain('Geheim');
   });
 });
+
+describe('reading the log again', () => {
+  async function putStored(value: unknown): Promise<void> {
+    const db = await new Promise<IDBDatabase>((r) => { const q = env.indexedDB.open('vellanorda-activity-v1'); q.onsuccess = () => r(q.result); });
+    await new Promise<void>((r) => { const tx = db.transaction('events', 'readwrite'); tx.objectStore('events').put(value); tx.oncomplete = () => r(); });
+    db.close();
+  }
+
+  type Case = { name: string; vault: boolean; change: (stored: Record<string, unknown>) => unknown; labels: Array<string | null> };
+  const cases: Case[] = [
+    { name: 'a plain entry changed validly', vault: false, change: (s) => ({ ...s, label: 'Strom' }), labels: ['Strom'] },
+    { name: 'a plain entry made invalid', vault: false, change: (s) => ({ ...s, label: 'x'.repeat(61) }), labels: [] },
+    { name: 'a plain entry with an unknown key', vault: false, change: (s) => ({ ...s, extra: undefined }), labels: [] },
+    {
+      name: 'a sealed entry with a changed ciphertext', vault: true,
+      change: (s) => ({ ...s, ciphertext: (s.ciphertext as string).replace(/^./, (c) => (c === 'A' ? 'B' : 'A')) }), labels: [],
+    },
+  ];
+
+  it.each(cases)('checks a stored entry afresh: $name', async ({ vault, change, labels }) => {
+    if (vault) setVaultKey((await setupVault({ passphrase: 'long enough pass', iterations: 5 })).dek);
+    await appendActivity([input()], now);
+    expect((await listActivity()).map((e) => e.label)).toEqual(['Miete']);
+    const [stored] = (await storedValues()) as Array<Record<string, unknown>>;
+    await putStored(change(stored));
+    expect((await listActivity()).map((e) => e.label)).toEqual(labels);
+  });
+});

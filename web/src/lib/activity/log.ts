@@ -2,6 +2,7 @@
 import { authEnabled, decryptJson, encryptJson, isVaultEnvelope } from '@/lib/vault';
 import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, storageEnvironment } from '@/lib/store/runtime';
+import { sameStructure } from '@/lib/store/structure';
 import { activityEntrySchema, type ActivityEntry, type ActivityInput } from './schema';
 
 export const activityChannelName = 'vellanorda-activity';
@@ -126,23 +127,68 @@ export async function appendActivity(inputs: readonly ActivityInput[], now: Date
   }
 }
 
+/**
+ * Entries already validated: sealed ones (decrypted under a key) by their exact IV and ciphertext,
+ * plain ones by id, reused only while the stored value is structurally the same. Entries never
+ * change, and pruning reads the whole log after every append: without this every entry would be
+ * decrypted and validated again each time. Only the entries of the latest read are kept.
+ */
+const opened = new WeakMap<CryptoKey, Map<string, ActivityEntry>>();
+let plainChecked = new Map<string, ActivityEntry>();
+
+function deepFreeze<T>(value: T): T {
+  if (typeof value === 'object' && value !== null && !Object.isFrozen(value)) {
+    Object.freeze(value);
+    for (const child of Object.values(value)) deepFreeze(child);
+  }
+  return value;
+}
+
+async function openSealed(key: CryptoKey, stored: SealedEntry, known: Map<string, ActivityEntry> | undefined,
+  seen: Map<string, ActivityEntry>): Promise<ActivityEntry | null> {
+  const id = stored.iv + ':' + stored.ciphertext;
+  let entry = known?.get(id) ?? null;
+  if (!entry) {
+    let value: unknown;
+    try {
+      value = await decryptJson(key, stored);
+    } catch {
+      return null;
+    }
+    const parsed = activityEntrySchema.safeParse(value);
+    if (!parsed.success) return null;
+    entry = deepFreeze(parsed.data);
+  }
+  seen.set(id, entry);
+  return entry;
+}
+
 export async function listActivity(): Promise<ActivityEntry[]> {
   try {
     const key = currentVaultKey();
+    const known = key ? opened.get(key) : undefined;
+    const seen = new Map<string, ActivityEntry>();
+    const plainSeen = new Map<string, ActivityEntry>();
     const entries: ActivityEntry[] = [];
     for (const stored of await readAll()) {
-      let value: unknown = stored;
       if (isVaultEnvelope(stored)) {
         if (!key) continue;
-        try {
-          value = await decryptJson(key, stored);
-        } catch {
-          continue;
-        }
+        const entry = await openSealed(key, stored as SealedEntry, known, seen);
+        if (entry) entries.push(entry);
+        continue;
       }
-      const parsed = activityEntrySchema.safeParse(value);
-      if (parsed.success) entries.push(parsed.data);
+      const id = typeof stored?.id === 'string' ? stored.id : null;
+      let entry = id !== null ? plainChecked.get(id) : undefined;
+      if (!entry || !sameStructure(stored, entry)) {
+        const parsed = activityEntrySchema.safeParse(stored);
+        if (!parsed.success) continue;
+        entry = deepFreeze(parsed.data);
+      }
+      if (id !== null) plainSeen.set(id, entry);
+      entries.push(entry);
     }
+    if (key) opened.set(key, seen);
+    plainChecked = plainSeen;
     return entries.sort((a, b) => (a.at < b.at ? 1 : a.at > b.at ? -1 : a.id < b.id ? 1 : a.id > b.id ? -1 : 0));
   } catch {
     return [];

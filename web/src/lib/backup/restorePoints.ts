@@ -1,11 +1,12 @@
 // Restore points: whole copies of the plan in their own database, newest 10 kept.
 import type { Plan } from '@/lib/plan';
 import { tr } from '@/lib/i18n';
-import { authEnabled, decryptJson, encryptJson, isVaultEnvelope, type VaultEnvelope } from '@/lib/vault';
+import { authEnabled, decryptJson, encryptJson, encryptJsonBytes, isVaultEnvelope, type VaultEnvelope } from '@/lib/vault';
 import { lockedOnRead, lockedOnWrite } from '@/lib/store/errors';
 import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, storageEnvironment } from '@/lib/store/runtime';
 import { validatePlan } from '@/lib/store/validate';
+import { planJsonBytes } from '@/lib/store/planJson';
 import { VaultError } from './errors';
 
 export const restorePointLimit = 10;
@@ -52,7 +53,7 @@ export async function createRestorePoint(plan: Plan, reason: string, now: Date =
   const validated = validatePlan(plan);
   const key = currentVaultKey();
   if (!key && authEnabled(storageEnvironment().storage)) throw lockedOnWrite();
-  const stored = key ? await encryptJson(key, validated) : validated;
+  const stored = key ? await encryptJsonBytes(key, planJsonBytes(validated)) : validated;
   const record: Omit<RestorePoint, 'id'> = {
     createdAt: now.toISOString(),
     reason,

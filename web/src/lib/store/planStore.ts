@@ -1,12 +1,14 @@
 // The plan in IndexedDB: the one write path, reading, the kept copy on restore, and switching the vault.
 import type { Plan } from '@/lib/plan';
-import { authEnabled, decryptJson, encryptJson, isVaultEnvelope, type VaultEnvelope } from '@/lib/vault';
+import { authEnabled, decryptJson, encryptJson, encryptJsonBytes, isVaultEnvelope, type VaultEnvelope } from '@/lib/vault';
 import { reencryptRestorePoints } from '@/lib/backup/restorePoints';
 import { reencryptActivity } from '@/lib/activity/log';
 import { lockedOnRead, lockedOnWrite } from './errors';
 import { openDatabase, runTransaction } from './idb';
 import { currentVaultKey, setVaultKey, storageEnvironment, storageGeneration } from './runtime';
 import { validatePlan } from './validate';
+import { planJsonBytes } from './planJson';
+import { sameStructure } from './structure';
 
 const databaseName = 'vellanorda-local-v1';
 const storeName = 'plans';
@@ -46,29 +48,6 @@ function current(): Remembered | null {
   return remembered;
 }
 
-/** Plain objects, arrays and primitives only; anything else (dates, maps, …) counts as different. */
-function sameStructure(a: unknown, b: unknown): boolean {
-  if (typeof a !== 'object' || a === null || typeof b !== 'object' || b === null) return Object.is(a, b);
-  if (a === b) return true;
-  if (Array.isArray(a)) {
-    if (!Array.isArray(b) || a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) if (!sameStructure(a[i], b[i])) return false;
-    return true;
-  }
-  if (Array.isArray(b)) return false;
-  const protoA = Object.getPrototypeOf(a);
-  const protoB = Object.getPrototypeOf(b);
-  if ((protoA !== Object.prototype && protoA !== null) || (protoB !== Object.prototype && protoB !== null)) return false;
-  const ra = a as Record<string, unknown>;
-  const rb = b as Record<string, unknown>;
-  const keys = Object.keys(ra);
-  if (keys.length !== Object.keys(rb).length) return false;
-  for (const key of keys) {
-    if (!Object.prototype.hasOwnProperty.call(rb, key) || !sameStructure(ra[key], rb[key])) return false;
-  }
-  return true;
-}
-
 function jsonScalar(value: unknown): boolean {
   return typeof value === 'string' || typeof value === 'boolean' || (typeof value === 'number' && Number.isFinite(value));
 }
@@ -85,6 +64,10 @@ function sameJsonText(a: unknown, b: unknown): boolean {
     }
   }
   return JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
+}
+
+function encryptPlan(key: CryptoKey, plan: Plan): Promise<VaultEnvelope> {
+  return encryptJsonBytes(key, planJsonBytes(plan));
 }
 
 /** A plain stored value (absent: null) as a validated plan. */
@@ -182,7 +165,7 @@ async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
       stored = isVaultEnvelope(read) ? await openEnvelope(read, key) : openPlain(read);
     }
     const next = validatePlan(transform(stored));
-    const envelope = await encryptJson(key, next);
+    const envelope = await encryptPlan(key, next);
     const db = await openPlans();
     let written = false;
     await runTransaction(db, storeName, 'readwrite', (tx) => {
@@ -215,7 +198,7 @@ export async function restorePlan(plan: Plan, now: Date = new Date()): Promise<v
   const validated = validatePlan(plan);
   const key = currentVaultKey();
   if (!key && authEnabled(storageEnvironment().storage)) throw lockedOnWrite();
-  const value = key ? await encryptJson(key, validated) : validated;
+  const value = key ? await encryptPlan(key, validated) : validated;
   const db = await openPlans();
   await runTransaction(db, storeName, 'readwrite', (tx) => {
     const store = tx.objectStore(storeName);
@@ -267,7 +250,7 @@ async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): P
       } else {
         plan = openPlain(value) ?? validatePlan(value);
       }
-      activeWrite = { value: newKey ? await encryptJson(newKey, plan) : plan, plan };
+      activeWrite = { value: newKey ? await encryptPlan(newKey, plan) : plan, plan };
       writes.push({ key, value: activeWrite.value });
     } else if (key.startsWith(recoveredPrefix)) {
       // Kept copies are raw earlier values: encrypt them as they are, decrypt what the old key can open.

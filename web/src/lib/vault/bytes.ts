@@ -3,8 +3,10 @@
 type Base64Native = Uint8Array & { toBase64?: () => string };
 type Base64Ctor = typeof Uint8Array & { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> };
 /** Node's Buffer, where present (tests, benchmarks); browsers use the native Uint8Array methods or atob/btoa. */
+type NodeBufferValue = Uint8Array & { toString(encoding: 'base64'): string };
 type NodeBuffer = {
-  from(data: ArrayBufferLike, offset: number, length: number): { toString(encoding: 'base64'): string };
+  from(data: ArrayBufferLike, offset: number, length: number): NodeBufferValue;
+  from(text: string, encoding: 'base64'): NodeBufferValue;
 };
 const nodeBuffer = (globalThis as { Buffer?: NodeBuffer }).Buffer;
 
@@ -26,6 +28,15 @@ export function bytesToBase64(bytes: Uint8Array): string {
 export function base64ToBytes(text: string): Uint8Array<ArrayBuffer> {
   const ctor = Uint8Array as Base64Ctor;
   if (typeof ctor.fromBase64 === 'function') return ctor.fromBase64(text);
+  if (nodeBuffer) {
+    // Node's decoder skips what is not Base64; only text that it writes back unchanged is taken from it.
+    const decoded = nodeBuffer.from(text, 'base64');
+    if (decoded.toString('base64') === text) {
+      const out = new Uint8Array(decoded.length);
+      out.set(decoded);
+      return out;
+    }
+  }
   const binary = atob(text);
   const out = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);

@@ -235,8 +235,13 @@ export function isVaultEnvelope(value: unknown): value is VaultEnvelope {
 export async function encryptJson(key: CryptoKey, value: unknown): Promise<VaultEnvelope> {
   const text = JSON.stringify(value);
   if (text === undefined) throw new TypeError('Value has no JSON form');
+  return encryptJsonBytes(key, utf8Encode(text));
+}
+
+/** `encryptJson` for a value whose JSON text the caller has already written as UTF-8 bytes. */
+export async function encryptJsonBytes(key: CryptoKey, json: Uint8Array<ArrayBuffer>): Promise<VaultEnvelope> {
   const iv = randomBytes(12);
-  const ciphertext = new Uint8Array(await subtle().encrypt({ name: 'AES-GCM', iv }, key, utf8Encode(text)));
+  const ciphertext = new Uint8Array(await subtle().encrypt({ name: 'AES-GCM', iv }, key, json));
   return { __vnEncrypted: 1, iv: bytesToBase64(iv), ciphertext: bytesToBase64(ciphertext) };
 }
 

@@ -6,7 +6,7 @@ export {
 } from './config';
 export {
   defaultKdfIterations, minPassphraseLength, recoveryAlphabet, cryptoAvailable, setupVault, unlockVault,
-  changePassphrase, resetWithRecoveryCode, encryptJson, decryptJson, isVaultEnvelope, lockoutRemainingMs,
+  changePassphrase, resetWithRecoveryCode, encryptJson, encryptJsonBytes, decryptJson, isVaultEnvelope, lockoutRemainingMs,
   lockoutDelayMs, normaliseRecoveryCode,
   type VaultEnvelope, type VaultSetupResult, type UnlockResult,
 } from './crypto';

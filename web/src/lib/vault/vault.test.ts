@@ -215,4 +215,22 @@ describe('helpers', () => {
     const large = Uint8Array.from({ length: 100_000 }, (_, i) => (i * 7919) & 255);
     expect(base64ToBytes(bytesToBase64(large))).toEqual(large);
   });
+
+  it.each(['AP8B/gc=', 'AP8B/gc', ' AP8B /gc=\n', 'AP8B/gc=!', 'A', '', 'AP8B/gd=', '====', 'AP-B_gc='])(
+    'decodes %j exactly as atob does, or rejects it as atob does', (text) => {
+      let expected: number[] | 'error';
+      try {
+        expected = [...atob(text)].map((c) => c.charCodeAt(0));
+      } catch {
+        expected = 'error';
+      }
+      let actual: number[] | 'error';
+      try {
+        actual = [...base64ToBytes(text)];
+      } catch {
+        actual = 'error';
+      }
+      expect(actual).toEqual(expected);
+    },
+  );
 });
