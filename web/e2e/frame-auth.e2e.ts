@@ -147,6 +147,47 @@ describe('local sign-in', () => {
     await context.close();
   });
 
+  it.each([
+    { minutes: 5, idleMs: 5 * 60_000 + 10_000, locks: true },
+    { minutes: 0, idleMs: 60 * 60_000, locks: false },
+  ])('idle lock after $minutes minutes: locked after $idleMs ms without input = $locks', async ({ minutes, idleMs, locks }) => {
+    const password = 'Sicheres-Passwort-7';
+    const { config } = await setupVault({ passphrase: password, displayName: 'Kim', autoLockMinutes: minutes, iterations: 1_000 });
+    const context = await browser.newContext();
+    await context.addInitScript((text) => localStorage.setItem('vellanorda-auth-v1', text), JSON.stringify(config));
+    const page = await context.newPage();
+    await page.clock.install();
+    await page.goto(site.baseUrl + '/dashboard/');
+    await page.locator('input[name="password"]').fill(password);
+    await page.getByRole('button', { name: 'Entsperren' }).click();
+    await page.locator('main#main .vn-route-stage').waitFor({ timeout: 30_000 });
+    // Input just before the limit moves the last activity; the limit then counts from there.
+    await page.clock.fastForward(idleMs - 60_000);
+    await page.mouse.move(200, 200);
+    await page.clock.fastForward(50_000);
+    expect(await page.locator('main#main').count()).toBe(1);
+    await page.clock.fastForward(idleMs);
+    if (locks) await page.getByRole('heading', { name: 'Willkommen zurück, Kim' }).waitFor();
+    else expect(await page.locator('main#main .vn-route-stage').count()).toBe(1);
+    await context.close();
+  });
+
+  it('follows other windows: sign-in switched on there locks here, switched off there unlocks here', async () => {
+    const { config } = await setupVault({ passphrase: 'Sicheres-Passwort-7', iterations: 1_000 });
+    const context = await browser.newContext();
+    const here = await context.newPage();
+    const there = await context.newPage();
+    await here.goto(site.baseUrl + '/dashboard/');
+    await there.goto(site.baseUrl + '/dashboard/');
+    await here.locator('main#main .vn-route-stage').waitFor();
+    await there.evaluate((text) => localStorage.setItem('vellanorda-auth-v1', text), JSON.stringify(config));
+    await here.getByRole('heading', { name: 'Lokalen Tresor entsperren' }).waitFor();
+    expect(await here.locator('.app-frame').count()).toBe(0);
+    await there.evaluate(() => localStorage.removeItem('vellanorda-auth-v1'));
+    await here.locator('main#main .vn-route-stage').waitFor();
+    await context.close();
+  });
+
   it('opens the legal dialog from the lock screen footer', async () => {
     const context = await browser.newContext();
     const page = await context.newPage();
