@@ -242,3 +242,24 @@ TEST(ArgsParserTest, LargeExportTextIsCheckedWithoutAJsonValuePerByte)
 
 } // namespace
 } // namespace vn
+
+namespace vn {
+namespace {
+
+TEST(ArgsParserTest, Base64BytesObjectBecomesBinary)
+{
+    Json args = parseCommandArgs(R"({"a":{"$bytes":"R3LDvMOfZQ=="},"b":{"$bytes":"AP8="},"c":{"$bytes":""},)"
+                                 R"("d":{"$bytes":"R3L*"},"e":{"$bytes":"AP8","x":1},"f":{"$bytes":"AA=A"}})");
+    ASSERT_FALSE(args.is_discarded());
+    const std::vector<std::uint8_t>& a = args["a"].get_binary();
+    EXPECT_EQ(std::string(a.begin(), a.end()), "Grüße");
+    const std::vector<std::uint8_t>& b = args["b"].get_binary();
+    EXPECT_EQ(b, (std::vector<std::uint8_t>{0, 255}));
+    EXPECT_TRUE(args["c"].is_binary());
+    EXPECT_TRUE(args["d"].is_object()) << "malformed Base64 stays an object and fails the type check";
+    EXPECT_TRUE(args["e"].is_object());
+    EXPECT_TRUE(args["f"].is_object());
+}
+
+} // namespace
+} // namespace vn

@@ -203,7 +203,8 @@ async function main() {
 
   // save_export through the real GTK save dialog, answered with the keyboard (XTEST).
   const target = path.join(folder, 'Bericht.csv');
-  const bytes = [...Buffer.from('Datum;Betrag\n2026-01-01;12,50\n', 'utf8')];
+  // Large enough that the bridge ships it as Base64; every byte value occurs.
+  const bytes = [...Buffer.from('Datum;Betrag\n', 'utf8'), ...Array.from({ length: 70000 }, (_, i) => i % 256)];
   const saving = invoke('save_export', { name: 'Bericht.csv', data: bytes });
   const xdo = (...a) => execFileSync('xdotool', a, { encoding: 'utf8' });
   await until('the save dialog', () => xdo('search', '--name', '^Speichern unter$').trim().length > 0, 15000, 200);
@@ -213,8 +214,8 @@ async function main() {
   await sleep(1000);
   try { execFileSync('import', ['-window', 'root', path.join(artifacts, 'save-dialog.png')]); } catch { /* optional */ }
   const saved = await saving;
-  const content = existsSync(target) ? readFileSync(target, 'utf8') : '';
-  check('save_export writes through the save dialog', saved.ok === true && saved.value === target && content.startsWith('Datum;Betrag'), JSON.stringify(saved));
+  const content = existsSync(target) ? readFileSync(target) : Buffer.alloc(0);
+  check('save_export writes the bytes through the save dialog', saved.ok === true && saved.value === target && content.equals(Buffer.from(bytes)), JSON.stringify(saved));
 
   // alert and confirm are native message boxes; the page goes on with the answer.
   for (const [script, key, expected] of [
