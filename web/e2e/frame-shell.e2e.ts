@@ -192,6 +192,42 @@ describe('frame', () => {
     }
   });
 
+  it.each([
+    { start: 'cold', storage: 'open', mode: 'cold', reason: 'ready' },
+    { start: 'warm', storage: 'open', mode: 'warm', reason: 'ready' },
+    { start: 'cold', storage: 'never answers', mode: 'cold', reason: 'timeout' },
+    { start: 'cold', storage: 'fails', mode: 'cold', reason: 'error' },
+  ])('launch overlay: $start start, storage $storage → exits for $reason', async ({ start, storage, mode, reason }) => {
+    const context = await browser.newContext();
+    await context.addInitScript(({ start, storage }) => {
+      if (start === 'warm') sessionStorage.setItem('vellanorda-launch-seen', '1');
+      const factory = indexedDB as unknown as { open: unknown };
+      if (storage === 'never answers') factory.open = () => ({});
+      if (storage === 'fails') factory.open = () => { throw new Error('blocked'); };
+    }, { start, storage });
+    const page = await context.newPage();
+    await page.goto(site.baseUrl + '/dashboard/');
+    await page.waitForFunction(() => (window as unknown as { __vellanordaLaunch?: { goneAt?: number } }).__vellanordaLaunch?.goneAt !== undefined, null, { timeout: 10_000 });
+    const r = await page.evaluate(() => (window as unknown as { __vellanordaLaunch: Record<string, number | string> }).__vellanordaLaunch);
+    const n = (key: string) => Number(r[key]);
+    expect({ mode: r.mode, reason: r.reason }).toEqual({ mode, reason });
+    expect(n('goneAt') - n('exitAt')).toBeGreaterThanOrEqual(440);
+    if (reason === 'timeout') expect(n('exitAt')).toBeGreaterThanOrEqual(6000);
+    if (reason === 'error') {
+      expect(n('exitAt') - n('mountedAt')).toBeLessThan(200);
+      // The frame shows the store's message with a reload button instead of a page.
+      await page.locator('.error-banner').getByRole('button', { name: 'Erneut öffnen' }).waitFor();
+      expect(await page.locator('.vn-route-stage, main .busy').count()).toBe(0);
+    }
+    if (mode === 'warm') expect(n('floorAt')).toBe(n('mountedAt'));
+    if (reason === 'ready') {
+      expect(n('exitAt')).toBeGreaterThanOrEqual(Math.max(n('floorAt'), n('readyAt')) - 1);
+      // A cold start shows the whole lockup: the word's entry (0.22 s delay + 0.32 s) plus 200 ms.
+      if (mode === 'cold') expect(n('floorAt') - n('mountedAt')).toBeGreaterThan(400);
+    }
+    await context.close();
+  });
+
   it('runs the card glow and the sliding indicator only while motion is allowed, and stops them live', async () => {
     const { page, context } = await openPage('/dashboard/', async (p) => {
       // Motion is off under automation; pretend a person drives this browser.
