@@ -10,7 +10,7 @@ OUT="${VN_BENCH_OUT:?}"
 "$BUILD/asset_lookup_bench" >> "$OUT"
 
 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
-  node "$DESKTOP/bench/startup.mjs" "$BUILD/vellanorda" "${VN_BENCH_RUNS:-7}" >> "$OUT" 2>/dev/null
+  node "$DESKTOP/bench/startup.mjs" "$BUILD/vellanorda" "${VN_BENCH_RUNS:-7}" 2>/dev/null | grep '^{' >> "$OUT"
 
 mb() { awk -v b="$1" 'BEGIN { printf "%.2f", b / 1048576 }'; }
 binary_bytes=$(stat -c %s "$BUILD/vellanorda")
