@@ -19,8 +19,6 @@ namespace vn::bank {
 
 namespace {
 
-constexpr std::uint64_t authorizationWindowMillis = 900'000;
-constexpr std::int64_t authorizationWindowSeconds = 900;
 constexpr const char* lockError = "Lock-Fehler";
 constexpr const char* staleState = "Diese Freigabe ist abgelaufen oder gehört zu einem anderen Vorgang.";
 
@@ -149,6 +147,8 @@ std::optional<std::string> callbackTarget(std::string_view bytes)
 
 void runCallbackListener(std::shared_ptr<BankServices> services, std::uint16_t port)
 {
+    const auto window = services->settings().authorizationWindow;
+    const auto readTimeout = services->settings().listenerReadTimeout;
     Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (listener.fd() < 0)
         return;
@@ -161,7 +161,7 @@ void runCallbackListener(std::shared_ptr<BankServices> services, std::uint16_t p
     if (::bind(listener.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener.fd(), 8) != 0)
         return;
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(authorizationWindowSeconds);
+    auto deadline = std::chrono::steady_clock::now() + window;
     while (true) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
@@ -173,9 +173,10 @@ void runCallbackListener(std::shared_ptr<BankServices> services, std::uint16_t p
         Socket connection(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
         if (connection.fd() < 0)
             continue;
-        timeval readTimeout { 10, 0 };
-        ::setsockopt(connection.fd(), SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout);
-        ::setsockopt(connection.fd(), SOL_SOCKET, SO_SNDTIMEO, &readTimeout, sizeof readTimeout);
+        auto micros = std::max<long long>(1, std::chrono::duration_cast<std::chrono::microseconds>(readTimeout).count());
+        timeval wait { static_cast<time_t>(micros / 1'000'000), static_cast<suseconds_t>(micros % 1'000'000) };
+        ::setsockopt(connection.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ::setsockopt(connection.fd(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
         char buffer[4096];
         ssize_t got = ::recv(connection.fd(), buffer, sizeof buffer, 0);
         if (got <= 0)
@@ -208,15 +209,17 @@ std::uint16_t callbackPort(const std::string& redirectUrl)
     piece = piece.substr(0, piece.find('/'));
     if (!piece.empty() && piece.front() == '+')
         piece.remove_prefix(1);
-    if (piece.empty() || piece.size() > 5)
+    if (piece.empty())
         return 4341;
     unsigned value = 0;
     for (char c : piece) {
         if (c < '0' || c > '9')
             return 4341;
         value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 65535)
+            return 4341;
     }
-    return value > 65535 ? 4341 : static_cast<std::uint16_t>(value);
+    return static_cast<std::uint16_t>(value);
 }
 
 void startCallbackListener(const std::shared_ptr<BankServices>& services, const std::string& redirectUrl)
@@ -308,7 +311,7 @@ Outcome<OrderedJson> ebBeginAuth(const std::shared_ptr<BankServices>& services, 
     OrderedJson result = OrderedJson::object();
     result["url"] = *url;
     result["authorizationId"] = authorizationId;
-    result["validUntil"] = formatUtcTimestamp(nowSeconds() + authorizationWindowSeconds);
+    result["validUntil"] = formatUtcTimestamp(nowSeconds() + std::chrono::duration_cast<std::chrono::seconds>(services->settings().authorizationWindow).count());
     return result;
 }
 
@@ -326,6 +329,7 @@ Outcome<CallbackOutcome> createSessionFromCallback(BankServices& services, const
         return Result::failure("Parameter 'state' fehlt in der URL.");
 
     std::string stateHash = sha256Hex(*state);
+    const auto windowMillis = static_cast<std::uint64_t>(services.settings().authorizationWindow.count());
     std::uint64_t now = nowMillis();
     std::optional<std::string> authorizationId;
     bool cancelled = false;
@@ -333,7 +337,7 @@ Outcome<CallbackOutcome> createSessionFromCallback(BankServices& services, const
         for (auto& [id, entry] : pending) {
             if (entry.stateHash != stateHash || entry.status != "waiting")
                 continue;
-            if (entry.createdMillis > now || now - entry.createdMillis > authorizationWindowMillis)
+            if (entry.createdMillis > now || now - entry.createdMillis > windowMillis)
                 continue;
             authorizationId = id;
             if (error || !code) {

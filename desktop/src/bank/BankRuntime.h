@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bank/Records.h"
+
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -46,7 +48,7 @@ struct PendingAuthorization {
 
 struct StagedKeyFile {
     std::string fileName;
-    std::string pemText;
+    SecretText pemText;
 };
 
 // Bank state shared by every bank command and the callback listener; never written to disk.

@@ -5,6 +5,8 @@
 #include "bank/Text.h"
 #include "bank/Url.h"
 
+#include <cstring>
+
 namespace vn::bank {
 
 namespace {
@@ -64,18 +66,29 @@ Outcome<OrderedJson> ebPickPem(BankServices& services)
         return OrderedJson(nullptr);
     if (chosen.kind != platform::DialogResult::Kind::Path || chosen.path.empty())
         return Outcome<OrderedJson>::failure("Ungültiger Dateipfad.");
-    auto text = readWholeFile(chosen.path);
+    const std::string unreadable = "Datei konnte nicht gelesen werden: ";
+    int readError = 0;
+    auto text = readFileBytes(chosen.path, readError);
     if (!text)
-        return Outcome<OrderedJson>::failure("Datei konnte nicht gelesen werden: " + text.error());
-    if (auto key = checkRsaPrivateKey(text.value()); !key)
+        return Outcome<OrderedJson>::failure(unreadable + std::strerror(readError));
+    if (sanitizeUtf8(*text) != *text) {
+        wipe(*text);
+        return Outcome<OrderedJson>::failure(unreadable + "Der Inhalt ist kein gültiger UTF-8-Text.");
+    }
+    if (auto key = checkRsaPrivateKey(*text); !key) {
+        wipe(*text);
         return Outcome<OrderedJson>::failure(key.error());
+    }
     std::string name = sanitizeUtf8(chosen.path.filename().string());
     if (name.empty())
         name = "private.pem";
     services.runtime().stagedKeyFile.with([&](std::optional<StagedKeyFile>& slot) {
-        slot = StagedKeyFile { name, text.value() };
+        if (slot)
+            wipe(slot->pemText);
+        slot = StagedKeyFile { name, std::move(*text) };
     });
-    wipe(text.value());
+    // Still here when the slot could not take it.
+    wipe(*text);
     return OrderedJson(name);
 }
 
@@ -97,8 +110,10 @@ Outcome<OrderedJson> ebSaveConfig(BankServices& services, const std::string& app
         slot.reset();
     });
     if (staged) {
-        if (auto key = checkRsaPrivateKey(staged->pemText); !key)
+        if (auto key = checkRsaPrivateKey(staged->pemText); !key) {
+            wipe(staged->pemText);
             return Outcome<OrderedJson>::failure(key.error());
+        }
     }
     Status saved = services.changeVault([&](VaultData& vault, bool&) -> Status {
         if (staged)

@@ -1,5 +1,7 @@
 #include "bank/Records.h"
 
+#include <openssl/crypto.h>
+
 namespace vn::bank {
 
 namespace {
@@ -84,6 +86,20 @@ std::map<std::string, StoredSession> readSessions(const nlohmann::json& json, co
     return sessions;
 }
 
+// Overwrites the private key's text inside a parsed or built record before the tree goes.
+template <class J>
+void wipeKeyMember(J& json)
+{
+    if (!json.is_object())
+        return;
+    auto it = json.find("private_key_pem");
+    if (it == json.end() || !it->is_string())
+        return;
+    auto& text = it->template get_ref<typename J::string_t&>();
+    if (!text.empty())
+        OPENSSL_cleanse(text.data(), text.size());
+}
+
 template <class T, class Read>
 Outcome<T> readJsonText(std::string_view text, Read read)
 {
@@ -91,8 +107,11 @@ Outcome<T> readJsonText(std::string_view text, Read read)
     if (json.is_discarded())
         return Outcome<T>::failure("Bank-Tresor unlesbar: kein gültiges JSON.");
     try {
-        return read(json);
+        Outcome<T> result = read(json);
+        wipeKeyMember(json);
+        return result;
     } catch (const ReadError& error) {
+        wipeKeyMember(json);
         return Outcome<T>::failure(error.message);
     }
 }
@@ -140,7 +159,10 @@ OrderedJson toJson(const VaultData& vault)
 
 std::string serializeVault(const VaultData& vault)
 {
-    return toJson(vault).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    OrderedJson json = toJson(vault);
+    std::string text = json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    wipeKeyMember(json);
+    return text;
 }
 
 Outcome<VaultData> parseVault(std::string_view text)

@@ -3,6 +3,7 @@
 #include "bank/Outcome.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
 #include <cstdint>
 #include <map>
@@ -16,6 +17,42 @@ namespace vn::bank {
 using OrderedJson = nlohmann::ordered_json;
 
 inline constexpr const char* defaultRedirectUrl = "https://localhost:4341/callback";
+
+// Text that holds a secret (the application's private key): overwritten when it goes.
+class SecretText : public std::string {
+public:
+    using std::string::string;
+    using std::string::operator=;
+    SecretText() = default;
+    SecretText(const std::string& text) : std::string(text) {}
+    SecretText(std::string&& text) : std::string(std::move(text)) {}
+    SecretText(const SecretText&) = default;
+    SecretText(SecretText&&) noexcept = default;
+    SecretText& operator=(const SecretText& other)
+    {
+        if (this != &other) {
+            wipe();
+            std::string::operator=(other);
+        }
+        return *this;
+    }
+    SecretText& operator=(SecretText&& other) noexcept
+    {
+        if (this != &other) {
+            wipe();
+            std::string::operator=(std::move(other));
+        }
+        return *this;
+    }
+    ~SecretText() { wipe(); }
+
+private:
+    void wipe()
+    {
+        if (capacity() > 0)
+            OPENSSL_cleanse(data(), size());
+    }
+};
 
 struct StoredAccount {
     std::string uid;
@@ -39,7 +76,7 @@ struct StoredSession {
 struct VaultData {
     std::string appId;
     std::string redirectUrl = defaultRedirectUrl;
-    std::string privateKeyPem;
+    SecretText privateKeyPem;
     std::map<std::string, StoredSession> sessions;
     bool operator==(const VaultData&) const = default;
 };

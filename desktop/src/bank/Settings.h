@@ -15,6 +15,11 @@ struct ProviderSettings {
     // PEM file of certificates trusted in addition to the system's; verification stays on.
     std::optional<std::filesystem::path> extraCaFile;
     std::chrono::milliseconds timeout { 30000 };
+    // One window for a consent under way: the loopback listener's life, the age limit of a
+    // pending authorisation and the validUntil handed to the page.
+    std::chrono::milliseconds authorizationWindow { 900000 };
+    // How long the loopback listener waits for a connection's request bytes.
+    std::chrono::milliseconds listenerReadTimeout { 10000 };
 };
 
 // Defaults, with the test-only overrides VELLANORDA_PROVIDER_API_BASE (an https address)

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -96,11 +98,13 @@ std::optional<std::string> hexDecode(std::string_view text)
 
 }
 
-Outcome<std::string> readWholeFile(const std::filesystem::path& path)
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, int& error)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Outcome<std::string>::failure(systemMessage("Datei konnte nicht gelesen werden:", path, errno));
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
     std::string bytes;
     char buffer[65536];
     while (true) {
@@ -108,25 +112,45 @@ Outcome<std::string> readWholeFile(const std::filesystem::path& path)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            int error = errno;
+            error = errno;
             ::close(fd);
-            return Outcome<std::string>::failure(systemMessage("Datei konnte nicht gelesen werden:", path, error));
+            OPENSSL_cleanse(buffer, sizeof buffer);
+            wipe(bytes);
+            return std::nullopt;
         }
         if (got == 0)
             break;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
+    // The buffer held key material of the files read here.
+    OPENSSL_cleanse(buffer, sizeof buffer);
     return bytes;
+}
+
+Outcome<std::string> readWholeFile(const std::filesystem::path& path)
+{
+    int error = 0;
+    auto bytes = readFileBytes(path, error);
+    if (!bytes)
+        return Outcome<std::string>::failure(systemMessage("Datei konnte nicht gelesen werden:", path, error));
+    return std::move(*bytes);
 }
 
 Status writeFileAtomically(const std::filesystem::path& path, std::string_view bytes)
 {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return Status::failure(systemMessage("Datei konnte nicht geschrieben werden:", temporary, errno));
+    // A leftover temporary file keeps its old mode through O_TRUNC.
+    if (::fchmod(fd, 0600) != 0) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return Status::failure(systemMessage("Datei konnte nicht geschrieben werden:", temporary, error));
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -181,8 +205,10 @@ Outcome<std::string> BankVault::loadOrCreateKey()
     std::error_code existsError;
     if (!std::filesystem::exists(keyPath(), existsError) && !existsError) {
         std::string key = randomBytes(32);
-        if (auto stored = storeKey(key); !stored)
+        if (auto stored = storeKey(key); !stored) {
+            wipe(key);
             return Outcome<std::string>::failure(stored.error());
+        }
         return key;
     }
     auto read = readWholeFile(keyPath());
@@ -201,15 +227,18 @@ Outcome<std::string> BankVault::loadOrCreateKey()
             wipe(*key);
             return Outcome<std::string>::failure(keyDamaged);
         }
-        return key.value();
+        return std::move(*key);
     }
     auto plain = base64Decode(text);
     wipe(text);
-    if (!plain || plain->size() != 32)
+    if (!plain || plain->size() != 32) {
+        if (plain)
+            wipe(*plain);
         return Outcome<std::string>::failure(keyDamaged);
+    }
     // A plain key is protected from now on; a failed rewrite leaves it usable as it is.
     (void)storeKey(*plain);
-    return plain.value();
+    return std::move(*plain);
 }
 
 Outcome<VaultData> BankVault::load()

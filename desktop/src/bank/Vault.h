@@ -42,5 +42,7 @@ private:
 Status writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or the system's message.
 Outcome<std::string> readWholeFile(const std::filesystem::path& path);
+// The whole file, or nothing with the system's error number in `error`.
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, int& error);
 
 }

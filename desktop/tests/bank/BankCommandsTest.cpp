@@ -234,8 +234,18 @@ TEST_F(BankCommandsTest, ConfigurationRoundTrip)
         platform.fileDialogs.pushAnswer(vn::platform::DialogResult::chosen(writePem("bad.pem", text)));
         EXPECT_EQ(error("eb_pick_pem"), refused);
     }
-    platform.fileDialogs.pushAnswer(vn::platform::DialogResult::chosen(data.path() / "missing.pem"));
-    EXPECT_EQ(error("eb_pick_pem").rfind("Datei konnte nicht gelesen werden: ", 0), 0u);
+    // Unreadable files: the fixed text followed by the system's message, once.
+    fs::create_directories(data.path() / "folder.pem");
+    const std::vector<std::pair<fs::path, std::string>> unreadable = {
+        { data.path() / "missing.pem", "Datei konnte nicht gelesen werden: No such file or directory" },
+        { data.path() / "folder.pem", "Datei konnte nicht gelesen werden: Is a directory" },
+        { writePem("latin1.pem", testKeys().privatePkcs8 + "Schl\xFCssel\n"), "Datei konnte nicht gelesen werden: Der Inhalt ist kein gültiger UTF-8-Text." },
+    };
+    for (const auto& [path, message] : unreadable) {
+        platform.fileDialogs.pushAnswer(vn::platform::DialogResult::chosen(path));
+        EXPECT_EQ(error("eb_pick_pem"), message) << path;
+    }
+    EXPECT_EQ(ok("eb_status")["stagedPemName"], Json(nullptr));
     platform.fileDialogs.pushAnswer(vn::platform::DialogResult::notAPath());
     EXPECT_EQ(error("eb_pick_pem"), "Ungültiger Dateipfad.");
     // No staged file and no stored key.

@@ -98,11 +98,14 @@ TEST(BankText, AcceptsOnlySafeRedirectAddresses)
 
 TEST(BankText, ReadsTheListenerPort)
 {
-    EXPECT_EQ(callbackPort("http://127.0.0.1:4399/callback"), 4399);
-    EXPECT_EQ(callbackPort("http://localhost:+8080/x"), 8080);
-    EXPECT_EQ(callbackPort("http://localhost/callback"), 4341);
-    EXPECT_EQ(callbackPort("http://localhost:99999/callback"), 4341);
-    EXPECT_EQ(callbackPort("http://localhost:abc/"), 4341);
+    // The piece after the second ":" up to its "/", read as an unsigned 16-bit number.
+    const std::vector<std::pair<std::string, std::uint16_t>> cases = {
+        { "http://127.0.0.1:4399/callback", 4399 }, { "http://localhost:+8080/x", 8080 }, { "http://localhost/callback", 4341 },
+        { "http://localhost:99999/callback", 4341 }, { "http://localhost:abc/", 4341 }, { "http://127.0.0.1:000080/cb", 80 },
+        { "http://127.0.0.1:65535", 65535 }, { "http://127.0.0.1:65536/", 4341 }, { "http://127.0.0.1:/cb", 4341 },
+    };
+    for (const auto& [url, port] : cases)
+        EXPECT_EQ(callbackPort(url), port) << url;
 }
 
 TEST(BankText, QueryParametersUseTheLastOccurrence)
