@@ -123,6 +123,27 @@ describe('canonical JSON and differences', () => {
     expect(canonicalJson({ b: [1, { d: 'x y', c: undefined }], a: null })).toBe('{"a":null,"b":[1,{"d":"x y"}]}');
   });
 
+  it.each([
+    ['keys by character code, not by locale', { b: 1, B: 2, a: 3, 'ä': 4, 'a\u0000': 5, '10': 6, '9': 7, '\ud83d\ude00': 8, 'z': 9 }],
+    ['escapes in keys and texts', { 'say "hi"\n': 'tab\tquote"back\\slash\u2028', control: '\u0001', lone: '\ud800' }],
+    ['numbers, booleans, null and undefined in lists', [0, -0, 1.5, -2e21, NaN, Infinity, true, false, null, undefined, 'x']],
+    ['values without JSON form and objects JSON would convert', { f: () => 1, d: new Date(0), nested: { m: new Map([[1, 2]]) }, u: undefined }],
+    ['a plan fixture', planWith(['Miete', 'Strom'])],
+    ['objects whose keys join to the same text', [{ 'a\u0000': 1, b: 2 }, { a: 3, '\u0000b': 4 }, { 'a\u0000': 5, b: 6 }]],
+  ])('writes %s as the reference definition does', (_name, value) => {
+    // The definition: sorted keys (undefined values left out), lists in order, other values as JSON.
+    const reference = (v: unknown): string => {
+      if (Array.isArray(v)) return '[' + v.map(reference).join(',') + ']';
+      if (typeof v === 'object' && v !== null) {
+        const r = v as Record<string, unknown>;
+        const keys = Object.keys(r).filter((k) => r[k] !== undefined).sort((x, y) => (x < y ? -1 : x > y ? 1 : 0));
+        return '{' + keys.map((k) => JSON.stringify(k) + ':' + reference(r[k])).join(',') + '}';
+      }
+      return JSON.stringify(v) ?? 'null';
+    };
+    expect(canonicalJson(value)).toBe(reference(value));
+  });
+
   it('hashes UTF-8 text', async () => {
     expect(await sha256Hex('abc')).toBe('ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad');
     expect(await sha256Hex('ä')).toBe(await sha256Hex('\u00e4'));

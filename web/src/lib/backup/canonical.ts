@@ -2,17 +2,51 @@ import { utf8Encode } from '@/lib/vault/bytes';
 
 /** JSON with object keys sorted by character code, undefined values left out, and no white space. */
 export function canonicalJson(value: unknown): string {
-  if (Array.isArray(value)) return '[' + value.map((item) => canonicalJson(item)).join(',') + ']';
-  if (typeof value === 'object' && value !== null) {
-    const record = value as Record<string, unknown>;
-    const keys = Object.keys(record).filter((key) => record[key] !== undefined).sort(compareCodes);
-    return '{' + keys.map((key) => JSON.stringify(key) + ':' + canonicalJson(record[key])).join(',') + '}';
-  }
-  return JSON.stringify(value) ?? 'null';
+  return write(value);
 }
+
+/**
+ * Sorted keys with their JSON texts, by the object's own key order: the records of one list share
+ * it, so each order is sorted once. Bounded, since documents carry objects of any shape.
+ */
+const shapes = new Map<string, { keys: readonly string[]; sorted: ReadonlyArray<readonly [string, string]> }>();
+const shapeLimit = 2_000;
 
 function compareCodes(a: string, b: string): number {
   return a < b ? -1 : a > b ? 1 : 0;
+}
+
+function sameKeys(a: readonly string[], b: readonly string[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function sortedKeys(record: Record<string, unknown>): ReadonlyArray<readonly [string, string]> {
+  const keys = Object.keys(record);
+  const signature = keys.join('\u0000');
+  const shape = shapes.get(signature);
+  // The signature is ambiguous for keys that contain U+0000 themselves, so the keys are compared too.
+  if (shape && sameKeys(shape.keys, keys)) return shape.sorted;
+  const sorted = [...keys].sort(compareCodes).map((key) => [key, JSON.stringify(key)] as const);
+  if (!shape && shapes.size < shapeLimit) shapes.set(signature, { keys, sorted });
+  return sorted;
+}
+
+function write(value: unknown): string {
+  if (typeof value !== 'object' || value === null) return JSON.stringify(value) ?? 'null';
+  if (Array.isArray(value)) {
+    const parts = new Array<string>(value.length);
+    for (let i = 0; i < value.length; i++) parts[i] = write(value[i]);
+    return '[' + parts.join(',') + ']';
+  }
+  const record = value as Record<string, unknown>;
+  const parts: string[] = [];
+  for (const [key, text] of sortedKeys(record)) {
+    const item = record[key];
+    if (item !== undefined) parts.push(text + ':' + write(item));
+  }
+  return '{' + parts.join(',') + '}';
 }
 
 /** SHA-256 of the text's UTF-8 bytes as 64 lower-case hex digits. */

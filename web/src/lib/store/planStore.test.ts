@@ -225,6 +225,18 @@ describe('every failure leaves the last good plan readable and unchanged', () =>
       error: 'Speichern fehlgeschlagen',
     },
     {
+      name: 'an encryption that fails while the stored value is read again', vault: true,
+      act: async () => {
+        const spy = vi.spyOn(crypto.subtle, 'encrypt').mockRejectedValueOnce(new Error('sealing failed'));
+        try {
+          return await savePlan((s) => withEvent(s!, 'X'));
+        } finally {
+          spy.mockRestore();
+        }
+      },
+      error: 'sealing failed',
+    },
+    {
       name: 'a locked vault', vault: true,
       act: async () => {
         setVaultKey(null);

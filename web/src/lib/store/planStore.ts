@@ -165,24 +165,47 @@ async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
       stored = isVaultEnvelope(read) ? await openEnvelope(read, key) : openPlain(read);
     }
     const next = validatePlan(transform(stored));
-    const envelope = await encryptPlan(key, next);
     const db = await openPlans();
-    let written = false;
-    await runTransaction(db, storeName, 'readwrite', (tx) => {
+    const sealing = settle(encryptPlan(key, next));
+    let written: VaultEnvelope | null = null;
+    // The stored value is read again while the new envelope is being made; the transaction is kept
+    // open with key reads until it is ready, so the compare and the write stay one transaction.
+    await runTransaction(db, storeName, 'readwrite', (tx, fail) => {
       const store = tx.objectStore(storeName);
       const request = store.get(activeKey);
       request.onsuccess = () => {
         if (!sameJsonText(request.result ?? null, read)) return;
-        store.put(envelope, activeKey);
-        written = true;
+        const writeWhenSealed = () => {
+          const outcome = sealing.outcome;
+          if (!outcome) {
+            store.getKey(activeKey).onsuccess = writeWhenSealed;
+          } else if ('error' in outcome) {
+            fail(outcome.error);
+          } else {
+            store.put(outcome.value, activeKey);
+            written = outcome.value;
+          }
+        };
+        writeWhenSealed();
       };
     }, saveFailed);
     if (written) {
-      remember(envelope, key, next);
+      remember(written, key, next);
       return next;
     }
   }
   throw new Error(saveFailed);
+}
+
+/** A promise whose outcome can be looked at synchronously once it has settled. */
+function settle<T>(promise: Promise<T>): { outcome: { value: T } | { error: unknown } | null } {
+  const state: { outcome: { value: T } | { error: unknown } | null } = { outcome: null };
+  promise.then((value) => {
+    state.outcome = { value };
+  }, (error: unknown) => {
+    state.outcome = { error };
+  });
+  return state;
 }
 
 /**
