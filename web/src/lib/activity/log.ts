@@ -1,7 +1,7 @@
 // The activity log: its own database, pruned by retention and size, encrypted entry by entry while the vault is on.
 import { authEnabled, decryptJson, encryptJson, isVaultEnvelope } from '@/lib/vault';
 import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
-import { currentVaultKey, storageEnvironment } from '@/lib/store/runtime';
+import { currentVaultKey, onForget, storageEnvironment } from '@/lib/store/runtime';
 import { sameStructure } from '@/lib/store/structure';
 import { activityEntrySchema, type ActivityEntry, type ActivityInput } from './schema';
 
@@ -133,8 +133,12 @@ export async function appendActivity(inputs: readonly ActivityInput[], now: Date
  * change, and pruning reads the whole log after every append: without this every entry would be
  * decrypted and validated again each time. Only the entries of the latest read are kept.
  */
-const opened = new WeakMap<CryptoKey, Map<string, ActivityEntry>>();
+let opened = new WeakMap<CryptoKey, Map<string, ActivityEntry>>();
 let plainChecked = new Map<string, ActivityEntry>();
+onForget(() => {
+  opened = new WeakMap();
+  plainChecked = new Map();
+});
 
 function deepFreeze<T>(value: T): T {
   if (typeof value === 'object' && value !== null && !Object.isFrozen(value)) {
@@ -187,7 +191,7 @@ export async function listActivity(): Promise<ActivityEntry[]> {
       if (id !== null) plainSeen.set(id, entry);
       entries.push(entry);
     }
-    if (key) opened.set(key, seen);
+    if (key && currentVaultKey() === key) opened.set(key, seen);
     plainChecked = plainSeen;
     return entries.sort((a, b) => (a.at < b.at ? 1 : a.at > b.at ? -1 : a.id < b.id ? 1 : a.id > b.id ? -1 : 0));
   } catch {

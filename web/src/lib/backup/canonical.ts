@@ -1,4 +1,5 @@
 import { utf8Encode } from '@/lib/vault/bytes';
+import { onForget } from '@/lib/store/runtime';
 
 /** JSON with object keys sorted by character code, undefined values left out, and no white space. */
 export function canonicalJson(value: unknown): string {
@@ -11,6 +12,8 @@ export function canonicalJson(value: unknown): string {
  */
 const shapes = new Map<string, { keys: readonly string[]; sorted: ReadonlyArray<readonly [string, string]> }>();
 const shapeLimit = 2_000;
+// Keys of documents come from the user's data: dropped with the rest when the vault locks.
+onForget(() => shapes.clear());
 
 function compareCodes(a: string, b: string): number {
   return a < b ? -1 : a > b ? 1 : 0;

@@ -367,3 +367,23 @@ describe('a stored value written behind this page\'s back', () => {
     }
   });
 });
+
+describe('what the store remembers', () => {
+  it('decrypts the plan it wrote only after the key was dropped and set again', async () => {
+    await savePlan(() => withEvent(createEmptyPlan(today), 'Gut'));
+    const { dek } = await turnVaultOn();
+    const saved = await savePlan((stored) => withEvent(stored!, 'Zwei'));
+    const decrypt = vi.spyOn(crypto.subtle, 'decrypt');
+    try {
+      expect(await loadPlan()).toBe(saved);
+      expect(decrypt).not.toHaveBeenCalled();
+      setVaultKey(null);
+      await expect(loadPlan()).rejects.toBeInstanceOf(LockedVaultError);
+      setVaultKey(dek);
+      expect(await loadPlan()).toEqual(saved);
+      expect(decrypt).toHaveBeenCalledTimes(1);
+    } finally {
+      decrypt.mockRestore();
+    }
+  });
+});

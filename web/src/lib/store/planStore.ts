@@ -5,7 +5,7 @@ import { reencryptRestorePoints } from '@/lib/backup/restorePoints';
 import { reencryptActivity } from '@/lib/activity/log';
 import { lockedOnRead, lockedOnWrite } from './errors';
 import { openDatabase, runTransaction } from './idb';
-import { currentVaultKey, setVaultKey, storageEnvironment, storageGeneration } from './runtime';
+import { currentVaultKey, onForget, setVaultKey, storageEnvironment } from './runtime';
 import { validatePlan } from './validate';
 import { planJsonBytes } from './planJson';
 import { sameStructure } from './structure';
@@ -31,21 +31,21 @@ function openPlans(): Promise<IDBDatabase> {
  * and validated again; any other value is.
  */
 interface Remembered {
-  generation: number;
   key: CryptoKey | null;
   envelope: VaultEnvelope | null;
   plan: Plan;
 }
 
 let remembered: Remembered | null = null;
+onForget(() => {
+  remembered = null;
+});
 
 function remember(value: unknown, key: CryptoKey | null, plan: Plan): void {
-  remembered = { generation: storageGeneration(), key, envelope: isVaultEnvelope(value) ? value : null, plan };
-}
-
-function current(): Remembered | null {
-  if (remembered && remembered.generation !== storageGeneration()) remembered = null;
-  return remembered;
+  const envelope = isVaultEnvelope(value) ? value : null;
+  // A plan read or written under a key that has been dropped meanwhile is not kept.
+  if (envelope && key !== currentVaultKey()) return;
+  remembered = { key, envelope, plan };
 }
 
 function jsonScalar(value: unknown): boolean {
@@ -73,7 +73,7 @@ function encryptPlan(key: CryptoKey, plan: Plan): Promise<VaultEnvelope> {
 /** A plain stored value (absent: null) as a validated plan. */
 function openPlain(value: unknown): Plan | null {
   if (value === undefined || value === null) return null;
-  const known = current();
+  const known = remembered;
   if (known && !known.envelope && sameStructure(value, known.plan)) return known.plan;
   const plan = validatePlan(value);
   remember(value, null, plan);
@@ -82,7 +82,7 @@ function openPlain(value: unknown): Plan | null {
 
 /** An envelope decrypted with the key and validated. */
 async function openEnvelope(envelope: VaultEnvelope, key: CryptoKey): Promise<Plan> {
-  const known = current();
+  const known = remembered;
   if (known && known.envelope && known.key === key && sameJsonText(envelope, known.envelope)) return known.plan;
   const plan = validatePlan(await decryptJson(key, envelope));
   remember(envelope, key, plan);
@@ -149,7 +149,7 @@ async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
   for (let round = 0; round < casRounds; round++) {
     const key = currentVaultKey();
     if (!key) return savePlain(transform);
-    const known = round === 0 ? current() : null;
+    const known = round === 0 ? remembered : null;
     let read: unknown;
     let stored: Plan | null;
     if (known && known.envelope && known.key === key) {
@@ -254,15 +254,21 @@ async function readAllValues(): Promise<StoredValue[]> {
   return values;
 }
 
+interface ActiveWrite {
+  value: unknown;
+  plan: Plan;
+}
+
 /**
  * Rewrites `active` and every kept copy under the new key (or plain for null) in one transaction,
- * provided `active` still holds what was read. Returns false when another window wrote in between.
+ * provided `active` still holds what was read. Returns what was written as `active` (null when it is
+ * absent), or false when another window wrote in between.
  */
-async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): Promise<boolean> {
+async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): Promise<ActiveWrite | null | false> {
   const values = await readAllValues();
   const writes: StoredValue[] = [];
   let activeRead: unknown = null;
-  let activeWrite: { value: unknown; plan: Plan } | null = null;
+  let activeWrite: ActiveWrite | null = null;
   for (const { key, value } of values) {
     if (key === activeKey) {
       activeRead = value;
@@ -305,8 +311,7 @@ async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): P
       written = true;
     };
   }, saveFailed);
-  if (written && activeWrite) remember(activeWrite.value, newKey, activeWrite.plan);
-  return written;
+  return written ? activeWrite : false;
 }
 
 /** Switches encryption on (a key) or off (null) for every stored value. */
@@ -317,18 +322,21 @@ export async function applyVaultKey(key: CryptoKey | null): Promise<void> {
       await reencryptRestorePoints(oldKey, null);
       await reencryptActivity(oldKey, null);
     }
-    await rewriteWithRetry(oldKey, null);
+    const active = await rewriteWithRetry(oldKey, null);
     setVaultKey(null);
+    if (active) remember(active.value, null, active.plan);
     return;
   }
-  await rewriteWithRetry(oldKey, key);
+  const active = await rewriteWithRetry(oldKey, key);
   setVaultKey(key);
+  if (active) remember(active.value, key, active.plan);
   await encryptSideStores();
 }
 
-async function rewriteWithRetry(oldKey: CryptoKey | null, newKey: CryptoKey | null): Promise<void> {
+async function rewriteWithRetry(oldKey: CryptoKey | null, newKey: CryptoKey | null): Promise<ActiveWrite | null> {
   for (let round = 0; round < casRounds; round++) {
-    if (await rewriteAll(oldKey, newKey)) return;
+    const active = await rewriteAll(oldKey, newKey);
+    if (active !== false) return active;
   }
   throw new Error(saveFailed);
 }

@@ -14,7 +14,7 @@ export interface StorageEnvironment {
 
 let overrides: Partial<StorageEnvironment> = {};
 let vaultKey: CryptoKey | null = null;
-let generation = 0;
+const forgetters = new Set<() => void>();
 
 function globalValue<T>(read: () => T | undefined): T | null {
   try {
@@ -39,17 +39,23 @@ export function storageEnvironment(): StorageEnvironment {
 /** Replaces platform facilities (tests pass fake-indexeddb and memory storage); an empty object restores the globals. */
 export function configureStorage(environment: Partial<StorageEnvironment>): void {
   overrides = { ...environment };
-  vaultKey = null;
-  generation++;
+  setVaultKey(null);
+  for (const forget of forgetters) forget();
 }
 
-/** Changes whenever the facilities are replaced, so that memories of stored values can be dropped. */
-export function storageGeneration(): number {
-  return generation;
+/**
+ * Registers a function that drops what a store keeps in memory from decrypted or validated values.
+ * It runs whenever the data key changes (so nothing read with a key outlives a lock) and whenever
+ * the facilities are replaced.
+ */
+export function onForget(forget: () => void): void {
+  forgetters.add(forget);
 }
 
 export function setVaultKey(key: CryptoKey | null): void {
+  if (key === vaultKey) return;
   vaultKey = key;
+  for (const forget of forgetters) forget();
 }
 
 export function currentVaultKey(): CryptoKey | null {
