@@ -325,6 +325,21 @@ Outcome<CallbackOutcome> createSessionFromCallback(BankServices& services, const
     auto code = lastQueryValue(query, "code");
     auto state = lastQueryValue(query, "state");
     auto error = lastQueryValue(query, "error");
+    // The code and the state are single-use secrets: overwritten whichever way this ends.
+    struct WipeOnExit {
+        std::vector<std::string*> texts;
+        ~WipeOnExit()
+        {
+            for (auto* text : texts)
+                wipe(*text);
+        }
+    } wipeOnExit;
+    wipe(url->rawQuery);
+    for (auto& [name, value] : query)
+        wipeOnExit.texts.push_back(&value);
+    for (auto* found : { &code, &state })
+        if (*found)
+            wipeOnExit.texts.push_back(&**found);
     if (!state)
         return Result::failure("Parameter 'state' fehlt in der URL.");
 

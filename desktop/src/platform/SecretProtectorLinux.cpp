@@ -282,9 +282,12 @@ public:
             return std::nullopt;
         auto key = fromHex(secret);
         secret_password_free(secret);
-        if (!key || key->size() != keySize)
+        if (!key || key->size() != keySize) {
+            if (key)
+                OPENSSL_cleanse(key->data(), key->size());
             return std::nullopt;
-        return WrappingKey { keyId, *key };
+        }
+        return WrappingKey { keyId, std::move(*key) };
     }
 
     std::optional<WrappingKey> current() const

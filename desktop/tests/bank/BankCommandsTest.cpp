@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <future>
 #include <thread>
 
@@ -80,6 +81,68 @@ HttpAnswer browserGet(const std::string& url)
     return {};
 }
 
+// A connection to the loopback listener, retried while it is still starting; -1 when none.
+int connectTo(std::uint16_t port, int attempts = 100)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+// Everything the peer sends until it closes (or 20 s pass).
+std::string readUntilClosed(int fd)
+{
+    timeval wait { 20, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string received;
+    char buffer[4096];
+    while (true) {
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return received;
+}
+
+// Sends raw request bytes to the listener and returns its raw answer.
+std::string rawExchange(std::uint16_t port, std::string_view request)
+{
+    int fd = connectTo(port);
+    if (fd < 0)
+        return "<no listener>";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer = readUntilClosed(fd);
+    ::close(fd);
+    return answer;
+}
+
+// Local address of the TCP socket listening on `port`, as /proc/net/tcp writes it.
+std::string listeningAddress(std::uint16_t port)
+{
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == wanted)
+            return local.substr(0, local.size() - 5);
+    }
+    return "";
+}
+
 class TempFolder {
 public:
     TempFolder()
@@ -134,6 +197,13 @@ protected:
         savings.record = Json::parse(R"({"uid":"acc-2","product":")" + std::string(130, 'x') + R"(","cash_account_type":"SVGS"})");
         provider.addAccount("acc-2", savings);
         provider.setGrantedAccounts({ "acc/1 ü", "acc-2" }, "2999-01-01T00:00:00Z");
+    }
+
+    // Registers the commands again with changed settings (same runtime and vault).
+    void useSettings(const ProviderSettings& changed)
+    {
+        settings = changed;
+        registerBankCommands(dispatcher, runtime, BankEnvironment { platform.fileDialogs, platform.opener, protector, settings, paths });
     }
 
     vn::Reply call(const std::string& name, Json args = Json::object()) { return dispatcher.invokeAndWaitParsed(name, args); }
@@ -368,6 +438,91 @@ TEST_F(BankCommandsTest, WholeAuthorisationThroughTheLoopbackListener)
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     EXPECT_EQ(curl_easy_perform(curl), CURLE_COULDNT_CONNECT);
     curl_easy_cleanup(curl);
+}
+
+TEST_F(BankCommandsTest, ListenerAnswersMalformedRequestsWithTheBare404AndKeepsWaiting)
+{
+    std::uint16_t port = freePort();
+    configure("http://localhost:" + std::to_string(port) + "/callback");
+    auto [authorizationId, state] = begin();
+    int probe = connectTo(port);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    // Bound to the IPv4 loopback address only, also for a localhost redirect.
+    EXPECT_EQ(listeningAddress(port), "0100007F");
+
+    const std::string notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::vector<std::string> requests = {
+        "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+        "POST /callback?state=" + state + " HTTP/1.1\r\n\r\n",
+        "get /callback?state=" + state + " HTTP/1.1\r\n\r\n",
+        "GET callback?state=" + state + " HTTP/1.1\r\n\r\n",
+        "GET\r\n\r\n",
+        "GET \r\n",
+        "\xFF\xFE\x00\x01 binary\r\n\r\n",
+        // Only the first 4096 bytes are read: the state behind them is never seen.
+        "GET /" + std::string(5000, 'a') + "?state=" + state + " HTTP/1.1\r\n\r\n",
+        // The state must be in the first line.
+        "GET /callback HTTP/1.1\r\nX-State: state=" + state + "\r\n\r\n",
+    };
+    for (const auto& request : requests)
+        EXPECT_EQ(rawExchange(port, request), notFound) << request.substr(0, 60);
+    EXPECT_EQ(ok("eb_poll_auth", { { "authorizationId", authorizationId } }), Json::parse(R"({"status":"waiting"})"));
+
+    // A callback of another consent gets the failure page; the listener goes on waiting.
+    std::string failed = rawExchange(port, "GET /callback?state=unknown&code=x HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(failed.rfind("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\nCache-Control: no-store\r\nContent-Length: 276\r\nConnection: close\r\n\r\n<!doctype html>", 0), 0u) << failed;
+    std::string done = rawExchange(port, "GET /callback?state=" + state + "&code=" + provider.issueCode() + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(done.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_NE(done.find("Content-Length: 308\r\n"), std::string::npos);
+    EXPECT_EQ(ok("eb_poll_auth", { { "authorizationId", authorizationId } })["status"], "complete");
+}
+
+TEST_F(BankCommandsTest, ListenerDropsSilentConnectionsAfterItsReadTimeOut)
+{
+    ProviderSettings quick = settings;
+    quick.listenerReadTimeout = std::chrono::milliseconds(300);
+    useSettings(quick);
+    std::uint16_t port = freePort();
+    configure("http://127.0.0.1:" + std::to_string(port) + "/callback");
+    auto [authorizationId, state] = begin();
+
+    int silent = connectTo(port);
+    ASSERT_GE(silent, 0);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(readUntilClosed(silent), ""); // closed without an answer
+    auto waited = std::chrono::steady_clock::now() - started;
+    ::close(silent);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+
+    // The listener is still there for the real callback.
+    std::string done = rawExchange(port, "GET /callback?state=" + state + "&code=" + provider.issueCode() + " HTTP/1.1\r\n\r\n");
+    EXPECT_NE(done.find("Bankfreigabe abgeschlossen"), std::string::npos);
+    EXPECT_EQ(ok("eb_poll_auth", { { "authorizationId", authorizationId } })["status"], "complete");
+}
+
+TEST_F(BankCommandsTest, ConsentWindowEndsTheListenerAndTheState)
+{
+    ProviderSettings quick = settings;
+    quick.authorizationWindow = std::chrono::milliseconds(1000);
+    useSettings(quick);
+    std::uint16_t port = freePort();
+    configure("http://127.0.0.1:" + std::to_string(port) + "/callback");
+    std::int64_t before = nowSeconds();
+    Json result = ok("eb_begin_auth", { { "institutionId", "DE:Testbank: Mock" }, { "consentDays", 90 } });
+    std::string validUntil = result["validUntil"];
+    EXPECT_TRUE(validUntil == formatUtcTimestamp(before + 1) || validUntil == formatUtcTimestamp(before + 2)) << validUntil;
+    std::string state = (*provider.lastAuthRequest())["state"];
+    int early = connectTo(port);
+    ASSERT_GE(early, 0);
+    ::close(early);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_EQ(connectTo(port, 1), -1); // the listener is gone
+    EXPECT_EQ(error("eb_complete_callback_url", { { "callbackUrl", callbackUrl(state, provider.issueCode()) } }),
+        "Diese Freigabe ist abgelaufen oder gehört zu einem anderen Vorgang.");
+    EXPECT_EQ(ok("eb_poll_auth", { { "authorizationId", result["authorizationId"] } }), Json::parse(R"({"status":"waiting"})"));
 }
 
 TEST_F(BankCommandsTest, CancelledAtTheBankShowsTheFailurePage)

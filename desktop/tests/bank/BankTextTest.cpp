@@ -1,9 +1,16 @@
 #include "bank/CommandBodies.h"
+#include "bank/Crypto.h"
+#include "bank/ProviderClient.h"
 #include "bank/Records.h"
 #include "bank/Text.h"
 #include "bank/Url.h"
 
+#include "FakeProvider.h"
+
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 using namespace vn::bank;
 
@@ -160,4 +167,78 @@ TEST(BankRecords, RevokedOrExpiredSessionsAreUnusable)
     EXPECT_EQ(checkSessionUsable(session), "expired");
     session.validUntil.reset();
     EXPECT_EQ(checkSessionUsable(session), "expired");
+}
+
+TEST(BankProviderClient, MapsFailuresToCodesAndSessionGone)
+{
+    struct Case {
+        long status;
+        const char* body;
+        const char* code;
+        bool sessionGone;
+    };
+    const std::vector<Case> cases = {
+        { 401, R"({"error":"EXPIRED_SESSION"})", "expired", true }, { 400, R"({"code":"CLOSED_SESSION"})", "revoked", true },
+        { 404, R"({"error":"SESSION_DOES_NOT_EXIST"})", "not-found", true }, { 429, "null", "rate-limited", false },
+        { 500, "null", "unavailable", false }, { 400, R"({"error":"REVOKED_SESSION"})", "revoked", true },
+        { 429, R"({"error":"CONSENT_EXPIRED"})", "expired", false }, { 404, R"({"error":"ACCOUNT_CLOSED"})", "revoked", false },
+        { 404, R"({"error":"closed_session"})", "not-found", false }, { 400, R"({"error":7,"code":"EXPIRED_SESSION"})", "expired", true },
+        { 400, R"({"error":"WRONG","code":"EXPIRED_SESSION"})", "unavailable", false },
+    };
+    for (const auto& c : cases) {
+        ProviderError error = mapProviderFailure(c.status, nlohmann::json::parse(c.body));
+        EXPECT_EQ(error.code, c.code) << c.status << " " << c.body;
+        EXPECT_EQ(error.sessionGone, c.sessionGone) << c.status << " " << c.body;
+    }
+}
+
+TEST(BankProviderClient, SignsTokensWithTheStatedHeaderAndClaims)
+{
+    auto keys = vn::testing::makeRsaKeyPair();
+    ProviderSettings settings;
+    std::int64_t before = nowSeconds();
+    auto token = signProviderToken("app-1234", "\n  " + keys.privatePkcs1 + "\n\n", settings);
+    std::int64_t after = nowSeconds();
+    ASSERT_TRUE(token.ok()) << token.error();
+    EXPECT_EQ(token.value().find('='), std::string::npos);
+    auto firstDot = token.value().find('.');
+    auto secondDot = token.value().find('.', firstDot + 1);
+    ASSERT_NE(secondDot, std::string::npos);
+    EXPECT_EQ(base64UrlDecode(token.value().substr(0, firstDot)), R"({"typ":"JWT","alg":"RS256","kid":"app-1234"})");
+    auto claims = base64UrlDecode(token.value().substr(firstDot + 1, secondDot - firstDot - 1));
+    ASSERT_TRUE(claims);
+    bool matches = false;
+    for (std::int64_t now = before; now <= after; ++now)
+        matches = matches
+            || *claims == R"({"iss":"enablebanking.com","aud":"api.enablebanking.com","iat":)" + std::to_string(now) + R"(,"exp":)" + std::to_string(now + 3600) + "}";
+    EXPECT_TRUE(matches) << *claims;
+
+    // RSASSA-PKCS1-v1_5 with SHA-256 over header.claims, checked with the public key.
+    std::string signingInput = token.value().substr(0, secondDot);
+    auto signature = base64UrlDecode(token.value().substr(secondDot + 1));
+    ASSERT_TRUE(signature);
+    BIO* bio = BIO_new_mem_buf(keys.publicPem.data(), static_cast<int>(keys.publicPem.size()));
+    EVP_PKEY* publicKey = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    ASSERT_NE(publicKey, nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_PKEY_CTX* keyContext = nullptr;
+    EXPECT_EQ(EVP_DigestVerifyInit(ctx, &keyContext, EVP_sha256(), nullptr, publicKey), 1);
+    EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PADDING), 1);
+    EXPECT_EQ(EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
+                  reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size()),
+        1);
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(publicKey);
+
+    // Only RSA private keys in PKCS#8 or PKCS#1 PEM; every other text gets the German message.
+    const std::string refused = "Die gewählte Datei ist kein gültiger RSA-Privatschlüssel (.pem).";
+    for (const std::string& text : { vn::testing::makeEcPrivateKeyPem(), keys.publicPem, std::string("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"),
+             std::string(), std::string("not a key") }) {
+        EXPECT_FALSE(checkRsaPrivateKey(text).ok()) << text.substr(0, 40);
+        auto refusedToken = signProviderToken("app-1234", text, settings);
+        ASSERT_FALSE(refusedToken.ok());
+        EXPECT_EQ(refusedToken.error(), refused);
+    }
+    EXPECT_TRUE(checkRsaPrivateKey("  " + keys.privatePkcs8 + "  ").ok());
 }

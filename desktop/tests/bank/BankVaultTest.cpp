@@ -1,14 +1,20 @@
 #include "bank/Crypto.h"
 #include "bank/Vault.h"
+#include "platform/SecretProtector.h"
 #include "platform/SecretProtectorFake.h"
 
 #include "FakeProvider.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 
 using namespace vn::bank;
 namespace fs = std::filesystem;
@@ -248,4 +254,91 @@ TEST(BankSecretProtector, KeyFileBackendBindsToTheUser)
     auto otherMachine = vn::platform::createKeyFileSecretProtector(elsewhere.path());
     EXPECT_EQ(otherMachine->unprotect(*blob), std::nullopt);
     EXPECT_EQ(protector->unprotect("garbage"), std::nullopt);
+}
+
+namespace {
+
+// A private session bus without any Secret Service on it; stopped when the object goes.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus()
+    {
+        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+        if (!out)
+            return;
+        char line[512];
+        if (std::fgets(line, sizeof line, out))
+            m_address = std::string(line).substr(0, std::strcspn(line, "\n"));
+        if (std::fgets(line, sizeof line, out))
+            m_pid = std::atoi(line);
+        ::pclose(out);
+    }
+    ~PrivateSessionBus()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGTERM);
+    }
+    const std::string& address() const { return m_address; }
+
+private:
+    std::string m_address;
+    int m_pid = 0;
+};
+
+}
+
+TEST(BankSecretProtector, UserProtectorUsesTheKeyFileWhereNoSecretServiceAnswers)
+{
+    PrivateSessionBus bus;
+    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    struct Case {
+        const char* name;
+        std::optional<std::string> busAddress;
+    };
+    std::vector<Case> cases = { { "no session bus", std::nullopt }, { "bus address without a bus", "unix:path=/nonexistent/vn-bus" } };
+    if (!bus.address().empty())
+        cases.push_back({ "session bus without a Secret Service", bus.address() });
+    for (const auto& c : cases) {
+        if (c.busAddress)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", c.busAddress->c_str(), 1);
+        else
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        TempFolder folder;
+        auto protector = vn::platform::createUserSecretProtector(folder.path());
+        auto blob = protector->protect("vault key bytes");
+        ASSERT_TRUE(blob) << c.name;
+        EXPECT_EQ(blob->substr(0, 4), "VNSP") << c.name;
+        EXPECT_EQ(static_cast<int>((*blob)[5]), 1) << c.name << ": key-file backend";
+        EXPECT_TRUE(fs::exists(folder.path() / "secret-protector.key")) << c.name;
+        EXPECT_FALSE(fs::exists(folder.path() / "secret-service.key-id")) << c.name;
+        EXPECT_EQ(protector->unprotect(*blob), "vault key bytes") << c.name;
+        // A later run with the same folder unwraps it; one with another wrapping key does not.
+        EXPECT_EQ(vn::platform::createUserSecretProtector(folder.path())->unprotect(*blob), "vault key bytes") << c.name;
+        fs::remove(folder.path() / "secret-protector.key");
+        EXPECT_EQ(vn::platform::createUserSecretProtector(folder.path())->unprotect(*blob), std::nullopt) << c.name;
+    }
+    if (previous)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", previous->c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST_F(BankVaultTest, KeyOfAnotherUserOrMachineIsNamedAsSuch)
+{
+    // With the real protector: a vault key wrapped under another wrapping key is foreign.
+    auto real = vn::platform::createKeyFileSecretProtector(paths.dataFolder);
+    BankVault sealed(paths, *real);
+    VaultData data;
+    data.appId = "abcdefgh";
+    ASSERT_TRUE(sealed.save(data).ok());
+    std::string keyText = readText(sealed.keyPath());
+    EXPECT_EQ(keyText.rfind("dpapi:", 0), 0u);
+    fs::remove(paths.dataFolder / "secret-protector.key");
+    auto other = vn::platform::createKeyFileSecretProtector(paths.dataFolder);
+    BankVault elsewhere(paths, *other);
+    auto loaded = elsewhere.load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), "Tresorschlüssel gehört zu einem anderen Benutzerkonto oder PC.");
+    EXPECT_EQ(readText(sealed.keyPath()), keyText); // reported, not replaced
 }
