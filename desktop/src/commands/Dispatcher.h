@@ -16,7 +16,7 @@
 
 namespace vn {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json; // keeps the key order replies are built in
 
 // One reply per call. On failure `value` is a single JSON string.
 struct Reply {

@@ -292,6 +292,8 @@ TEST_F(BankCommandsTest, ConfigurationRoundTrip)
 {
     Json fresh = ok("eb_status");
     EXPECT_EQ(fresh, Json::parse(R"({"configured":false,"appIdMasked":null,"redirectUrl":"https://localhost:4341/callback","stagedPemName":null})"));
+    // The page receives the reply's keys in the record's order.
+    EXPECT_EQ(fresh.dump(), R"({"configured":false,"appIdMasked":null,"redirectUrl":"https://localhost:4341/callback","stagedPemName":null})");
 
     EXPECT_EQ(ok("eb_pick_pem"), Json(nullptr)); // cancelled
     ASSERT_EQ(platform.fileDialogs.opens().size(), 1u);
