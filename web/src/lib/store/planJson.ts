@@ -4,9 +4,14 @@
 import type { Plan } from '@/lib/plan';
 import { utf8Encode } from '@/lib/vault/bytes';
 import { isValidatedPlan } from './validate';
+import { onForget } from './runtime';
 
-const itemBytes = new WeakMap<object, Uint8Array>();
-const listBytes = new WeakMap<readonly unknown[], Uint8Array>();
+let itemBytes = new WeakMap<object, Uint8Array>();
+let listBytes = new WeakMap<readonly unknown[], Uint8Array>();
+onForget(() => {
+  itemBytes = new WeakMap();
+  listBytes = new WeakMap();
+});
 /** Lists shorter than this are written out whole each time; keeping their records would gain little. */
 const keptFrom = 64;
 const comma = utf8Encode(',');
