@@ -1,26 +1,14 @@
 // Time to interactive of the exported dashboard route in headless Chromium, and the size of the
 // JavaScript its first load fetches (brotli and gzip, as served compressed).
-import { afterAll, beforeAll, describe, it } from 'vitest';
+import { describe, it } from 'vitest';
 import zlib from 'node:zlib';
-import type { Browser } from 'playwright-core';
-import { launchBrowser, serveSite, type Site } from '../e2e/harness';
+import { withSiteAndBrowser } from '../e2e/harness';
 import { median, record } from './harness';
 
-let site: Site;
-let browser: Browser;
-
-beforeAll(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const env = withSiteAndBrowser();
 
 async function loadOnce(collect: boolean) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   // The route stage appears once the page is hydrated and the plan is open.
   await page.addInitScript(() => {
@@ -37,13 +25,13 @@ async function loadOnce(collect: boolean) {
       if (response.request().resourceType() === 'script') scripts.push(response.body().then((body) => ({ url: new URL(response.url()).pathname, body })));
     });
   }
-  await page.goto(site.baseUrl + '/dashboard/');
+  await page.goto(env.site.baseUrl + '/dashboard/');
   await page.waitForFunction(() => (window as unknown as { vnInteractive?: number }).vnInteractive !== undefined);
   // Proof of interactivity: a click opens the shortcut help.
   await page.keyboard.press('?');
   await page.getByRole('dialog').waitFor();
   const ms = await page.evaluate(() => (window as unknown as { vnInteractive: number }).vnInteractive);
-  const html = collect ? await (await fetch(site.baseUrl + '/dashboard/')).text() : '';
+  const html = collect ? await (await fetch(env.site.baseUrl + '/dashboard/')).text() : '';
   const all = await Promise.all(scripts);
   await context.close();
   // The first load is what the page's HTML references; chunks loaded on demand afterwards are counted apart.

@@ -1,27 +1,19 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, serveSite, type Site } from './harness';
+import { putActivePlan, withSiteAndBrowser } from './harness';
 import { createEmptyPlan } from '../src/lib/store';
 import { todayBerlin } from '../src/lib/dates';
 import type { Plan } from '../src/lib/plan';
 
-let site: Site;
-let browser: Browser;
+const env = withSiteAndBrowser();
 const shots = path.join(os.tmpdir(), 'vellanorda-budgets-shots');
 const budgetsKey = 'vellanorda-category-budgets-v1';
 
-beforeAll(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
+beforeAll(() => {
   fs.mkdirSync(shots, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
 });
 
 /** An empty plan with one grocery booking of 85,00 € on the first day of this month. */
@@ -48,29 +40,16 @@ function planWithSpending(): Plan {
 }
 
 async function openBudgets(page: Page, storedBudgets?: string): Promise<void> {
-  await page.goto(site.baseUrl + '/budgets/');
+  await page.goto(env.site.baseUrl + '/budgets/');
   await page.locator('main#main .vn-route-stage').waitFor();
-  const plan: unknown = JSON.parse(JSON.stringify(planWithSpending()));
   await page.evaluate(
-    async ({ plan, key, stored }: { plan: unknown; key: string; stored: string | null }) => {
+    ({ key, stored }: { key: string; stored: string | null }) => {
       if (stored === null) localStorage.removeItem(key);
       else localStorage.setItem(key, stored);
-      await new Promise<void>((resolve, reject) => {
-        const open = indexedDB.open('vellanorda-local-v1', 1);
-        open.onsuccess = () => {
-          const tx = open.result.transaction('plans', 'readwrite');
-          tx.objectStore('plans').put(plan, 'active');
-          tx.oncomplete = () => {
-            open.result.close();
-            resolve();
-          };
-          tx.onerror = () => reject(tx.error);
-        };
-        open.onerror = () => reject(open.error);
-      });
     },
-    { plan, key: budgetsKey, stored: storedBudgets ?? null },
+    { key: budgetsKey, stored: storedBudgets ?? null },
   );
+  await putActivePlan(page, planWithSpending());
   await page.reload();
   await page.getByRole('heading', { name: 'Budgets', level: 1 }).waitFor();
 }
@@ -86,7 +65,7 @@ async function fillEditor(page: Page, category: string, limit: string): Promise<
 
 describe('budgets page', () => {
   it('creates a budget, lists it against the booked spending and refuses bad input', async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 900 } });
     const page = await context.newPage();
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
@@ -138,7 +117,7 @@ describe('budgets page', () => {
   });
 
   it('keeps an unreadable stored list until the user replaces it on purpose', async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 900 } });
     const page = await context.newPage();
     await openBudgets(page, '[{"category":"Miete"');
     await page.getByText('Die gespeicherten Budgets konnten nicht gelesen werden.', { exact: false }).first().waitFor();
@@ -157,7 +136,7 @@ describe('budgets page', () => {
   });
 
   it('speaks English when English is chosen', async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 900 } });
     await context.addInitScript(() => localStorage.setItem('vellanorda-app-lang', 'en'));
     const page = await context.newPage();
     await openBudgets(page, JSON.stringify([{ category: 'Freizeit', limitCents: 4000 }]));

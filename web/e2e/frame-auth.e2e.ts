@@ -1,26 +1,14 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launchBrowser, serveSite, type Site } from './harness';
+import { describe, expect, it } from 'vitest';
+import { withSiteAndBrowser } from './harness';
 import { setupVault } from '../src/lib/vault';
 
-let site: Site;
-let browser: Browser;
-
-beforeAll(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const env = withSiteAndBrowser();
 
 describe('local sign-in', () => {
   it('sets up, locks, backs off after three failures and unlocks with the recovery code', async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
     const page = await context.newPage();
-    await page.goto(site.baseUrl + '/login/');
+    await page.goto(env.site.baseUrl + '/login/');
     await page.locator('main h1', { hasText: 'Lokale Anmeldung einrichten' }).waitFor();
 
     // Bad input is refused before anything is stored.
@@ -112,7 +100,7 @@ describe('local sign-in', () => {
     const password = 'Sicheres-Passwort-7';
     const { config } = await setupVault({ passphrase: password, displayName: 'Kim', iterations: 1_000 });
     const stored = JSON.stringify({ ...config, failedAttempts: 3, lockedUntil: Date.now() + 4_000 });
-    const context = await browser.newContext();
+    const context = await env.browser.newContext();
     await context.addInitScript((text) => {
       localStorage.setItem('vellanorda-auth-v1', text);
       const probe = window as unknown as { opens: number; warnings: string[] };
@@ -125,7 +113,7 @@ describe('local sign-in', () => {
       }).observe(document, { childList: true, subtree: true, characterData: true });
     }, stored);
     const page = await context.newPage();
-    await page.goto(site.baseUrl + '/dashboard/');
+    await page.goto(env.site.baseUrl + '/dashboard/');
     await page.getByRole('heading', { name: 'Willkommen zurück, Kim' }).waitFor();
     await page.getByText(/Vorübergehend gesperrt/).waitFor();
     const locked = await page.evaluate(() => {
@@ -153,11 +141,11 @@ describe('local sign-in', () => {
   ])('idle lock after $minutes minutes: locked after $idleMs ms without input = $locks', async ({ minutes, idleMs, locks }) => {
     const password = 'Sicheres-Passwort-7';
     const { config } = await setupVault({ passphrase: password, displayName: 'Kim', autoLockMinutes: minutes, iterations: 1_000 });
-    const context = await browser.newContext();
+    const context = await env.browser.newContext();
     await context.addInitScript((text) => localStorage.setItem('vellanorda-auth-v1', text), JSON.stringify(config));
     const page = await context.newPage();
     await page.clock.install();
-    await page.goto(site.baseUrl + '/dashboard/');
+    await page.goto(env.site.baseUrl + '/dashboard/');
     await page.locator('input[name="password"]').fill(password);
     await page.getByRole('button', { name: 'Entsperren' }).click();
     await page.locator('main#main .vn-route-stage').waitFor({ timeout: 30_000 });
@@ -174,11 +162,11 @@ describe('local sign-in', () => {
 
   it('follows other windows: sign-in switched on there locks here, switched off there unlocks here', async () => {
     const { config } = await setupVault({ passphrase: 'Sicheres-Passwort-7', iterations: 1_000 });
-    const context = await browser.newContext();
+    const context = await env.browser.newContext();
     const here = await context.newPage();
     const there = await context.newPage();
-    await here.goto(site.baseUrl + '/dashboard/');
-    await there.goto(site.baseUrl + '/dashboard/');
+    await here.goto(env.site.baseUrl + '/dashboard/');
+    await there.goto(env.site.baseUrl + '/dashboard/');
     await here.locator('main#main .vn-route-stage').waitFor();
     await there.evaluate((text) => localStorage.setItem('vellanorda-auth-v1', text), JSON.stringify(config));
     await here.getByRole('heading', { name: 'Lokalen Tresor entsperren' }).waitFor();
@@ -189,9 +177,9 @@ describe('local sign-in', () => {
   });
 
   it('opens the legal dialog from the lock screen footer', async () => {
-    const context = await browser.newContext();
+    const context = await env.browser.newContext();
     const page = await context.newPage();
-    await page.goto(site.baseUrl + '/login/');
+    await page.goto(env.site.baseUrl + '/login/');
     await page.getByRole('button', { name: 'Datenschutz' }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByRole('heading', { name: 'Datenschutzerklärung (Art. 13 DSGVO)' }).waitFor();

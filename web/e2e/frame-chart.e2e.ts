@@ -1,44 +1,20 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, serveSite, type Site } from './harness';
+import { putActivePlan, withSiteAndBrowser } from './harness';
 import { createDemoPlan } from '../src/lib/store';
 import { todayBerlin } from '../src/lib/dates';
 
-let site: Site;
-let browser: Browser;
-
-beforeAll(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const env = withSiteAndBrowser();
 
 describe('balance forecast chart', () => {
   it('draws the demo plan with its band and the day inspector', async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
     const page = await context.newPage();
-    await page.goto(site.baseUrl + '/dashboard/');
+    await page.goto(env.site.baseUrl + '/dashboard/');
     await page.locator('main#main .vn-route-stage').waitFor();
     // Store the demo plan as the active plan, then reload.
-    const demo: unknown = JSON.parse(JSON.stringify(createDemoPlan(todayBerlin())));
-    await page.evaluate(async (plan: unknown) => {
-      await new Promise<void>((resolve, reject) => {
-        const open = indexedDB.open('vellanorda-local-v1', 1);
-        open.onsuccess = () => {
-          const tx = open.result.transaction('plans', 'readwrite');
-          tx.objectStore('plans').put(plan, 'active');
-          tx.oncomplete = () => { open.result.close(); resolve(); };
-          tx.onerror = () => reject(tx.error);
-        };
-        open.onerror = () => reject(open.error);
-      });
-    }, demo);
+    await putActivePlan(page, createDemoPlan(todayBerlin()));
     await page.reload();
     await page.locator('.meta-chip.demo').waitFor();
     const value = await page.getByTestId('chart-value').textContent();

@@ -1,25 +1,13 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launchBrowser, serveSite, type Site } from './harness';
+import { describe, expect, it } from 'vitest';
+import { withSiteAndBrowser } from './harness';
 
-let site: Site;
-let browser: Browser;
-
-beforeAll(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const env = withSiteAndBrowser();
 
 describe('UI kit in the browser', () => {
   it('closes a sheet on the backdrop and Escape, not on a click inside; the amount field applies its pattern', async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
     const page = await context.newPage();
-    await page.goto(site.baseUrl + '/budgets/');
+    await page.goto(env.site.baseUrl + '/budgets/');
     const open = page.getByRole('button', { name: 'Budget anlegen' });
     await open.click();
     const sheet = page.locator('dialog.rec-sheet');

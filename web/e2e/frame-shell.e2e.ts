@@ -1,33 +1,25 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import os from 'node:os';
 import path from 'node:path';
 import fs from 'node:fs';
-import { launchBrowser, serveSite, type Site } from './harness';
+import { withSiteAndBrowser } from './harness';
 import { routeOrder } from '../src/features/shell/routes';
 
-let site: Site;
-let browser: Browser;
+const env = withSiteAndBrowser();
 const shots = path.join(os.tmpdir(), 'vellanorda-frame-shots');
 
-beforeAll(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
+beforeAll(() => {
   fs.mkdirSync(shots, { recursive: true });
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
 async function openPage(url = '/dashboard/', setup?: (page: Page) => Promise<void>) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(e.message));
   if (setup) await setup(page);
-  await page.goto(site.baseUrl + url);
+  await page.goto(env.site.baseUrl + url);
   await page.locator('main#main .vn-route-stage').waitFor();
   return { page, context, errors };
 }
@@ -40,7 +32,7 @@ describe('frame', () => {
     expect(await meta('mobile-web-app-capable').getAttribute('content')).toBe('yes');
     expect(await meta('format-detection').getAttribute('content')).toBe('telephone=no');
     for (const key of routeOrder) {
-      await page.goto(`${site.baseUrl}/${key}/`);
+      await page.goto(`${env.site.baseUrl}/${key}/`);
       await page.locator('main#main .vn-route-stage h1').waitFor();
       await expect(page.locator('aside.sidebar')).toBeTruthy();
       const crumb = await page.locator('.breadcrumb [aria-current="page"]').textContent();
@@ -51,11 +43,11 @@ describe('frame', () => {
       else expect(await selected.getAttribute('href')).toBe(`/${key}/`);
     }
     for (const extra of ['/login/', '/design-lab/', '/']) {
-      await page.goto(site.baseUrl + extra);
+      await page.goto(env.site.baseUrl + extra);
       await page.locator('main#main .vn-route-stage').waitFor();
       expect(await page.locator('.sidebar .nav-main .nav-item.selected').getAttribute('href')).toBe('/dashboard/');
     }
-    await page.goto(site.baseUrl + '/does-not-exist/');
+    await page.goto(env.site.baseUrl + '/does-not-exist/');
     await page.locator('main#main .vn-route-stage').waitFor();
     await expect(page.locator('main#main').textContent()).resolves.toContain('404');
     expect(errors).toEqual([]);
@@ -75,7 +67,7 @@ describe('frame', () => {
     await page.getByRole('dialog').waitFor({ state: 'detached' });
 
     // "?" typed in a text field stays text.
-    await page.goto(site.baseUrl + '/login/');
+    await page.goto(env.site.baseUrl + '/login/');
     const name = page.locator('input[name="displayName"]');
     await name.fill('');
     await name.type('a?');
@@ -98,9 +90,9 @@ describe('frame', () => {
 
   it('offers no control that does nothing: every top-bar and add-sheet button opens something', async () => {
     for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
-      const context = await browser.newContext({ viewport });
+      const context = await env.browser.newContext({ viewport });
       const page = await context.newPage();
-      await page.goto(site.baseUrl + '/dashboard/');
+      await page.goto(env.site.baseUrl + '/dashboard/');
       await page.locator('main#main .vn-route-stage').waitFor();
       const buttons = page.locator('header.topbar button:visible');
       for (let i = 0; i < await buttons.count(); i++) {
@@ -174,7 +166,7 @@ describe('frame', () => {
       { name: 'motion off, launch motion always', storage: { 'vellanorda-motion': 'off', 'vellanorda-launch-motion': 'always' }, session: {}, animation: 'launch-fade', duration: '0.32s' },
     ];
     for (const c of cases) {
-      const context = await browser.newContext();
+      const context = await env.browser.newContext();
       await context.addInitScript(({ storage, session }) => {
         for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
         for (const [k, v] of Object.entries(session)) sessionStorage.setItem(k, v);
@@ -182,7 +174,7 @@ describe('frame', () => {
       // No application script: what shows is the exported markup, the style sheet and the pre-paint script.
       await context.route('**/_next/static/chunks/*.js', (route) => route.abort());
       const page = await context.newPage();
-      await page.goto(site.baseUrl + '/dashboard/');
+      await page.goto(env.site.baseUrl + '/dashboard/');
       const style = await page.evaluate(() => {
         const s = getComputedStyle(document.querySelector('.launch-word')!);
         return { animation: s.animationName, duration: s.animationDuration };
@@ -198,7 +190,7 @@ describe('frame', () => {
     { start: 'cold', storage: 'never answers', mode: 'cold', reason: 'timeout' },
     { start: 'cold', storage: 'fails', mode: 'cold', reason: 'error' },
   ])('launch overlay: $start start, storage $storage → exits for $reason', async ({ start, storage, mode, reason }) => {
-    const context = await browser.newContext();
+    const context = await env.browser.newContext();
     await context.addInitScript(({ start, storage }) => {
       if (start === 'warm') sessionStorage.setItem('vellanorda-launch-seen', '1');
       const factory = indexedDB as unknown as { open: unknown };
@@ -206,7 +198,7 @@ describe('frame', () => {
       if (storage === 'fails') factory.open = () => { throw new Error('blocked'); };
     }, { start, storage });
     const page = await context.newPage();
-    await page.goto(site.baseUrl + '/dashboard/');
+    await page.goto(env.site.baseUrl + '/dashboard/');
     await page.waitForFunction(() => (window as unknown as { __vellanordaLaunch?: { goneAt?: number } }).__vellanordaLaunch?.goneAt !== undefined, null, { timeout: 10_000 });
     const r = await page.evaluate(() => (window as unknown as { __vellanordaLaunch: Record<string, number | string> }).__vellanordaLaunch);
     const n = (key: string) => Number(r[key]);
@@ -283,7 +275,7 @@ describe('frame', () => {
         await p.addInitScript((t) => { localStorage.setItem('vellanorda-theme', t); sessionStorage.setItem('vellanorda-launch-seen', '1'); }, theme);
       });
       for (const route of ['dashboard', 'payments', 'login']) {
-        await page.goto(`${site.baseUrl}/${route}/`);
+        await page.goto(`${env.site.baseUrl}/${route}/`);
         await page.locator('main#main .vn-route-stage').waitFor();
         await page.locator('.launch').waitFor({ state: 'detached' });
         await page.screenshot({ path: path.join(shots, `${route}-${theme}.png`) });

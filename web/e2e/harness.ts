@@ -1,5 +1,6 @@
 // Shared set-up for browser tests: the exported site on 127.0.0.1 and Debian's Chromium.
-import { chromium, type Browser } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
+import { chromium, type Browser, type Page } from 'playwright-core';
 import type { AddressInfo } from 'node:net';
 import type { Server } from 'node:http';
 import path from 'node:path';
@@ -42,4 +43,47 @@ export async function launchBrowser(): Promise<Browser> {
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
+}
+
+export interface SiteAndBrowser { readonly site: Site; readonly browser: Browser }
+
+/** Serves the site and starts Chromium before the file's tests, closes both after them. */
+export function withSiteAndBrowser(): SiteAndBrowser {
+  let site: Site | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    site = await serveSite();
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await site?.close();
+  });
+  return {
+    get site() {
+      if (!site) throw new Error('The site is served from beforeAll on.');
+      return site;
+    },
+    get browser() {
+      if (!browser) throw new Error('The browser is started from beforeAll on.');
+      return browser;
+    },
+  };
+}
+
+/** Stores `plan` as the active plan in the page's IndexedDB; the page shows it after a reload. */
+export async function putActivePlan(page: Page, plan: unknown): Promise<void> {
+  const json: unknown = JSON.parse(JSON.stringify(plan));
+  await page.evaluate(async (stored: unknown) => {
+    await new Promise<void>((resolve, reject) => {
+      const open = indexedDB.open('vellanorda-local-v1', 1);
+      open.onsuccess = () => {
+        const tx = open.result.transaction('plans', 'readwrite');
+        tx.objectStore('plans').put(stored, 'active');
+        tx.oncomplete = () => { open.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+      open.onerror = () => reject(open.error);
+    });
+  }, json);
 }

@@ -1,50 +1,30 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, serveSite, type Site } from './harness';
+import { putActivePlan, withSiteAndBrowser } from './harness';
 import { createDemoPlan } from '../src/lib/store';
 import { todayBerlin } from '../src/lib/dates';
 
-let site: Site;
-let browser: Browser;
+const env = withSiteAndBrowser();
 const shots = path.join(os.tmpdir(), 'vellanorda-insights-shots');
 
-beforeAll(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
+beforeAll(() => {
   fs.mkdirSync(shots, { recursive: true });
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
 async function openDemoDashboard(page: Page): Promise<void> {
-  await page.goto(site.baseUrl + '/dashboard/');
+  await page.goto(env.site.baseUrl + '/dashboard/');
   await page.locator('main#main .vn-route-stage').waitFor();
-  const demo: unknown = JSON.parse(JSON.stringify(createDemoPlan(todayBerlin())));
-  await page.evaluate(async (plan: unknown) => {
-    await new Promise<void>((resolve, reject) => {
-      const open = indexedDB.open('vellanorda-local-v1', 1);
-      open.onsuccess = () => {
-        const tx = open.result.transaction('plans', 'readwrite');
-        tx.objectStore('plans').put(plan, 'active');
-        tx.oncomplete = () => { open.result.close(); resolve(); };
-        tx.onerror = () => reject(tx.error);
-      };
-      open.onerror = () => reject(open.error);
-    });
-  }, demo);
+  await putActivePlan(page, createDemoPlan(todayBerlin()));
   await page.reload();
   await page.locator('.meta-chip.demo').waitFor();
 }
 
 describe('balance explanation in the day inspector', () => {
   it('explains a chosen day of the demo plan step by step', async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 900 } });
     const page = await context.newPage();
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
