@@ -1,5 +1,6 @@
 #include "bank/CommandBodies.h"
 
+#include "bank/JsonMembers.h"
 #include "bank/ProviderClient.h"
 #include "bank/Text.h"
 
@@ -8,28 +9,6 @@ namespace vn::bank {
 namespace {
 
 constexpr int maxTransactionPages = 20;
-
-const nlohmann::json* memberOf(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-std::optional<std::string> textMember(const nlohmann::json& object, const char* key)
-{
-    const auto* value = memberOf(object, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return value->get<std::string>();
-}
-
-std::optional<std::string> nestedText(const nlohmann::json& object, const char* outer, const char* inner)
-{
-    const auto* value = memberOf(object, outer);
-    return value ? textMember(*value, inner) : std::nullopt;
-}
 
 std::string sessionPath(const StoredSession& session) { return "/sessions/" + percentEncode(session.sessionId); }
 

@@ -1,6 +1,7 @@
 #include "bank/CommandBodies.h"
 
 #include "bank/Crypto.h"
+#include "bank/JsonMembers.h"
 #include "bank/ProviderClient.h"
 #include "bank/Text.h"
 #include "bank/Url.h"
@@ -29,28 +30,6 @@ constexpr std::string_view successPage =
 constexpr std::string_view failurePage =
     "<!doctype html><meta charset='utf-8'><body style='background:#090b0e;color:#fbbf24;font:16px system-ui;display:grid;place-items:center;height:100vh;margin:0'>"
     "<div><h2>Freigabe nicht abgeschlossen</h2><p style='color:#9aa7b8'>Bitte kehre zu VELLANORDA zurück.</p></div></body>";
-
-const nlohmann::json* memberOf(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-std::optional<std::string> textMember(const nlohmann::json& object, const char* key)
-{
-    const auto* value = memberOf(object, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return value->get<std::string>();
-}
-
-std::optional<std::string> nestedText(const nlohmann::json& object, const char* outer, const char* inner)
-{
-    const auto* value = memberOf(object, outer);
-    return value ? textMember(*value, inner) : std::nullopt;
-}
 
 StoredAccount readProviderAccount(const nlohmann::json& element)
 {
