@@ -1,5 +1,7 @@
 #include "platform/linux/GtkBackends.h"
 
+#include "platform/linux/GErrorResult.h"
+
 #include <cstring>
 #include <glib.h>
 #include <libnotify/notify.h>
@@ -52,12 +54,8 @@ Result<void> LibnotifyNotifier::show(const std::string& title, const std::string
     GError* error = nullptr;
     gboolean shown = notify_notification_show(notification, &error);
     g_object_unref(notification);
-    if (!shown) {
-        std::string message = error ? error->message : "unbekannter Fehler";
-        if (error)
-            g_error_free(error);
-        return fail(message);
-    }
+    if (!shown)
+        return failWithGError(error);
     return {};
 }
 
