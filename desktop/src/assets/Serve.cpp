@@ -1,6 +1,7 @@
 #include "assets/Serve.h"
 
 #include "assets/AppConfig.h"
+#include "util/Hex.h"
 
 #include <array>
 #include <brotli/decode.h>
@@ -9,17 +10,6 @@
 namespace vn::assets {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view extensionOf(std::string_view path)
 {
@@ -58,8 +48,8 @@ std::string normalizeRequestPath(std::string_view raw)
     path.reserve(raw.size() + 1);
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '%' && i + 2 < raw.size()) {
-            int high = hexValue(raw[i + 1]);
-            int low = hexValue(raw[i + 2]);
+            int high = hexDigitValue(raw[i + 1]);
+            int low = hexDigitValue(raw[i + 2]);
             if (high >= 0 && low >= 0) {
                 path.push_back(static_cast<char>(high * 16 + low));
                 i += 2;

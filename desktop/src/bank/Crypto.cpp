@@ -1,5 +1,7 @@
 #include "bank/Crypto.h"
 
+#include "util/Hex.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -106,28 +108,14 @@ std::string randomBytes(std::size_t count)
 
 std::string randomHexId(std::size_t count)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string bytes = randomBytes(count);
-    std::string out;
-    out.reserve(count * 2);
-    for (unsigned char c : bytes) {
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
-    }
-    return out;
+    return lowerHex(randomBytes(count));
 }
 
 std::string sha256Hex(std::string_view data)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    std::string out;
-    for (unsigned char c : digest) {
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
-    }
-    return out;
+    return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 std::string base64Encode(std::string_view bytes) { return encode(bytes, standardAlphabet, true); }

@@ -3,6 +3,7 @@
 #include "bank/Crypto.h"
 #include "bank/ProviderClient.h"
 #include "bank/Text.h"
+#include "util/Hex.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,27 +72,6 @@ std::optional<std::string> utf16leToUtf8(std::string_view bytes)
             out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
             out += static_cast<char>(0x80 | (code & 0x3F));
         }
-    }
-    return out;
-}
-
-std::optional<std::string> hexDecode(std::string_view text)
-{
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        int hi = nibble(text[i]), lo = nibble(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
     }
     return out;
 }
@@ -309,7 +289,7 @@ std::optional<std::string> BankVault::readLegacySecret(const std::string& name, 
     std::string_view trimmed = trimAscii(text.value());
     if (trimmed.empty())
         return std::string();
-    auto blob = hexDecode(trimmed);
+    auto blob = decodeHex(trimmed);
     auto clear = blob ? m_protector.unprotect(*blob) : std::nullopt;
     auto utf8 = clear ? utf16leToUtf8(*clear) : std::nullopt;
     if (clear)

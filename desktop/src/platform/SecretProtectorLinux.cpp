@@ -1,4 +1,5 @@
 #include "platform/SecretProtector.h"
+#include "util/Hex.h"
 
 #include <libsecret/secret.h>
 #include <openssl/crypto.h>
@@ -220,17 +221,6 @@ const SecretSchema* wrappingKeySchema()
     return &schema;
 }
 
-std::string toHex(std::string_view bytes)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
-    }
-    return out;
-}
-
 std::optional<std::string> fromHex(std::string_view text)
 {
     if (text.size() % 2 != 0)
@@ -273,7 +263,7 @@ public:
 
     std::optional<WrappingKey> lookup(const std::string& keyId) const
     {
-        std::string idHex = toHex(keyId);
+        std::string idHex = lowerHex(keyId);
         GError* error = nullptr;
         gchar* secret = secret_password_lookup_sync(wrappingKeySchema(), nullptr, &error, "key-id", idHex.c_str(), nullptr);
         if (error)
@@ -303,8 +293,8 @@ public:
         WrappingKey fresh { secureRandom(idSize), secureRandom(keySize) };
         if (fresh.id.size() != idSize || fresh.key.size() != keySize)
             return std::nullopt;
-        std::string idText = toHex(fresh.id);
-        std::string keyText = toHex(fresh.key);
+        std::string idText = lowerHex(fresh.id);
+        std::string keyText = lowerHex(fresh.key);
         GError* error = nullptr;
         gboolean stored = secret_password_store_sync(wrappingKeySchema(), SECRET_COLLECTION_DEFAULT, "VELLANORDA bank vault key", keyText.c_str(), nullptr, &error,
             "key-id", idText.c_str(), nullptr);
