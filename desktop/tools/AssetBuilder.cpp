@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <openssl/evp.h>
 #include <sstream>
 #include <thread>
@@ -105,6 +106,26 @@ std::string literal(std::string_view text)
         }
     }
     return out + "\"";
+}
+
+// Calls `visit` for each regular file below `dir`, leaving out names that start with '.' and all
+// below such folders; stops when `visit` returns false or listing sets `ec`.
+template <class Visit>
+void forEachExportedFile(const fs::path& dir, std::error_code& ec, Visit visit)
+{
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!name.empty() && name.front() == '.') {
+            if (it->is_directory())
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file())
+            continue;
+        if (!visit(*it))
+            return;
+    }
 }
 
 } // namespace
@@ -245,22 +266,19 @@ Result<BuiltTable> buildTable(const fs::path& exportDir, const BuildOptions& opt
         std::string digest;
     };
     std::vector<File> files;
-    for (auto it = fs::recursive_directory_iterator(exportDir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!name.empty() && name.front() == '.') {
-            if (it->is_directory())
-                it.disable_recursion_pending();
-            continue;
+    std::optional<std::string> readError;
+    forEachExportedFile(exportDir, ec, [&](const fs::directory_entry& entry) {
+        auto content = readFile(entry.path());
+        if (!content) {
+            readError = content.error();
+            return false;
         }
-        if (!it->is_regular_file())
-            continue;
-        auto content = readFile(it->path());
-        if (!content)
-            return fail(content.error());
-        std::string relative = fs::relative(it->path(), exportDir).generic_string();
+        std::string relative = fs::relative(entry.path(), exportDir).generic_string();
         files.push_back({"/" + relative, std::move(content).value(), {}});
-    }
+        return true;
+    });
+    if (readError)
+        return fail(*readError);
     if (ec)
         return fail("cannot list " + exportDir.string() + ": " + ec.message());
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
@@ -454,20 +472,12 @@ std::string fingerprintOf(const fs::path& exportDir)
 {
     std::vector<std::string> lines;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(exportDir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!name.empty() && name.front() == '.') {
-            if (it->is_directory())
-                it.disable_recursion_pending();
-            continue;
-        }
-        if (!it->is_regular_file())
-            continue;
-        auto time = it->last_write_time(ec).time_since_epoch().count();
-        lines.push_back(fs::relative(it->path(), exportDir).generic_string() + "\t" + std::to_string(it->file_size(ec))
+    forEachExportedFile(exportDir, ec, [&](const fs::directory_entry& entry) {
+        auto time = entry.last_write_time(ec).time_since_epoch().count();
+        lines.push_back(fs::relative(entry.path(), exportDir).generic_string() + "\t" + std::to_string(entry.file_size(ec))
             + "\t" + std::to_string(time));
-    }
+        return true;
+    });
     std::sort(lines.begin(), lines.end());
     std::string all(generatorVersion);
     all += "\n" + fs::absolute(exportDir).string() + "\n";
