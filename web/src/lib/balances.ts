@@ -4,7 +4,7 @@
 import { addDays, addMonths, fromDayNumber } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { Goal, Plan, PlanEvent, ScenarioChange, Subscription } from '@/lib/plan';
-import { openItemOccurrences, type Occurrence } from '@/lib/occurrences';
+import { openItemOccurrences, subscriptionPriceOn, type Occurrence } from '@/lib/occurrences';
 import { DateTexts, parseDay, wholeMonthsBetween } from './forecast/calendar';
 import { EarmarkSchedule, earmarkedSaved, goalSavedOnAccount } from './forecast/earmarks';
 import {
@@ -435,22 +435,7 @@ export function subscriptionMonthlyEquivalent(subscription: Subscription, date: 
   if (subscription.contractStartDate && date < subscription.contractStartDate) return 0;
   if (subscription.cancellationEffectiveDate && date >= subscription.cancellationEffectiveDate) return 0;
   const factor = { weekly: 52, monthly: 12, quarterly: 4, yearly: 1 }[subscription.billingFrequency];
-  return Math.round((subscriptionPriceOnDate(subscription, date) * factor) / 12);
-}
-
-function subscriptionPriceOnDate(subscription: Subscription, date: string): number {
-  let best = -1;
-  let bestStart = '';
-  const phases = subscription.pricePhases ?? [];
-  for (let i = 0; i < phases.length; i++) {
-    const phase = phases[i];
-    if (phase.kind !== 'recurring') continue;
-    if (phase.startDate <= date && (!phase.endDate || phase.endDate >= date) && (best < 0 || phase.startDate >= bestStart)) {
-      best = i;
-      bestStart = phase.startDate;
-    }
-  }
-  return best < 0 ? subscription.amountCents : phases[best].amountCents;
+  return Math.round((subscriptionPriceOn(subscription, date) * factor) / 12);
 }
 
 interface ReserveItem extends IrregularReserve {
