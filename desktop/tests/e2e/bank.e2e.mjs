@@ -1,0 +1,340 @@
+// Bank configuration and institution search from the real window: the host runs under
+// WebKitWebDriver with a fresh data folder and talks HTTPS to the fake provider (its own process,
+// CA made at start, every request's RS256 token verified). The key file is picked through the real
+// GTK open dialog. Run by CTest inside `dbus-run-session` and `xvfb-run`.
+import { spawn, execFileSync } from 'node:child_process';
+import { generateKeyPairSync } from 'node:crypto';
+import { mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+
+const argv = process.argv.slice(2);
+const arg = (name) => {
+  const i = argv.indexOf(`--${name}`);
+  if (i < 0 || i + 1 >= argv.length) throw new Error(`missing --${name}`);
+  return argv[i + 1];
+};
+const binary = arg('binary');
+const driverPath = arg('driver');
+const providerPath = arg('provider');
+const artifacts = arg('artifacts');
+mkdirSync(artifacts, { recursive: true });
+
+const children = [];
+let failures = 0;
+let passes = 0;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function check(name, ok, detail = '') {
+  if (ok) passes++;
+  else failures++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+function start(cmd, args, options = {}) {
+  const child = spawn(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
+  child.output = '';
+  child.stdout?.on('data', (d) => (child.output += d));
+  child.stderr.on('data', (d) => (child.output += d));
+  children.push(child);
+  return child;
+}
+
+async function until(what, fn, timeoutMs = 15000, stepMs = 100) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(stepMs);
+  }
+  throw new Error(`timed out waiting for ${what}: ${last instanceof Error ? last.message : JSON.stringify(last)}`);
+}
+
+let base;
+async function wd(method, route, body) {
+  const res = await fetch(`${base}${route}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value ?? json)}`);
+  return json.value;
+}
+
+let session;
+let home = '';
+const exec = (script, args = []) => wd('POST', `/session/${session}/execute/sync`, { script, args });
+const execAsync = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args });
+// Every reply the page got, to look for secrets in afterwards.
+const replies = [];
+// Runs `invoke` in the page and reports {ok, value} instead of throwing. The reply is sent back as
+// JSON text so that its key order survives the trip.
+async function invoke(name, args) {
+  const reply = await execAsync(
+    `const done = arguments[arguments.length - 1];
+     window.__VELLANORDA__.invoke(arguments[0], arguments[1]).then(
+       (value) => done({ ok: true, json: JSON.stringify(value) }), (error) => done({ ok: false, json: JSON.stringify(error) }));`,
+    [name, args],
+  );
+  replies.push(reply.json);
+  return { ok: reply.ok, json: reply.json, value: JSON.parse(reply.json) };
+}
+
+// The fake provider as a child process: first line of its output is {baseUrl, caFile}; "requests"
+// on its input answers with the request log.
+function startProvider(args) {
+  const child = spawn(providerPath, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+  child.output = '';
+  child.stderr.on('data', (d) => (child.output += d));
+  children.push(child);
+  const lines = readline.createInterface({ input: child.stdout });
+  const waiting = [];
+  lines.on('line', (line) => waiting.shift()?.(JSON.parse(line)));
+  const next = () => new Promise((resolve, reject) => {
+    waiting.push(resolve);
+    setTimeout(() => reject(new Error('the fake provider did not answer')), 10000);
+  });
+  return {
+    ready: next(),
+    requests() {
+      const reply = next();
+      child.stdin.write('requests\n');
+      return reply;
+    },
+  };
+}
+
+// Deep equality that ignores key order (the web view's reply transfer does not keep it).
+const canonical = (v) => Array.isArray(v) ? v.map(canonical)
+  : v && typeof v === 'object' ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, canonical(v[k])])) : v;
+const same = (a, b) => JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
+
+// Every file below `folder`, recursively.
+function filesBelow(folder) {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const full = path.join(folder, entry.name);
+    return entry.isDirectory() ? filesBelow(full) : [full];
+  });
+}
+
+const appId = 'a1b2c3d4-e5f6-4890-abcd-ef0123456789';
+const defaultRedirect = 'https://localhost:4341/callback';
+const loopbackRedirect = 'http://127.0.0.1:4341/callback';
+
+async function main() {
+  home = path.join(os.tmpdir(), `vn-e2e-bank-${process.pid}`);
+  rmSync(home, { recursive: true, force: true });
+  const dataHome = path.join(home, 'data');
+  const keys = path.join(home, 'keys');
+  const fixtures = path.join(home, 'fixtures');
+  const config = path.join(home, 'config');
+  for (const folder of [dataHome, keys, fixtures, path.join(config, 'glib-2.0', 'settings')]) mkdirSync(folder, { recursive: true });
+  // GTK's file dialogs start in the working folder (settings in a key file of the test's own).
+  writeFileSync(path.join(config, 'glib-2.0', 'settings', 'keyfile'), "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n");
+
+  // The application's key pair, made now; the provider knows only the public half.
+  const { privateKey, publicKey } = generateKeyPairSync('rsa', {
+    modulusLength: 2048,
+    privateKeyEncoding: { type: 'pkcs8', format: 'pem' },
+    publicKeyEncoding: { type: 'spki', format: 'pem' },
+  });
+  const keyFile = path.join(keys, 'vn-test-app.pem');
+  writeFileSync(keyFile, privateKey, { mode: 0o600 });
+  writeFileSync(path.join(fixtures, 'public.pem'), publicKey);
+  // Pieces of the key that must never come back: its base64 body lines.
+  const keyLines = privateKey.split('\n').filter((l) => l.length > 40 && !l.startsWith('-----'));
+
+  const aspsps = [
+    { name: 'Musterbank Berlin', country: 'DE', bic: 'MUSTDEBBXXX', maximum_consent_validity: 7776000 },
+    { name: 'Sparkasse Köln:Bonn', country: 'DE', bic: 'COLSDE33', maximum_consent_validity: 86400, sandbox: true },
+    { name: '', country: 'DE' },
+    { country: 'DE', bic: 'NONAMEXX' },
+    { name: 'Kreissparkasse Nord', maximum_consent_validity: 15552000.5, sandbox: 'yes' },
+  ];
+  const institutionsFile = path.join(fixtures, 'aspsps.json');
+  writeFileSync(institutionsFile, JSON.stringify(aspsps));
+  const provider = startProvider(['--app-id', appId, '--public-key', path.join(fixtures, 'public.pem'), '--institutions', institutionsFile]);
+  const { baseUrl, caFile } = await provider.ready;
+  check('fake provider listens on https://127.0.0.1', baseUrl.startsWith('https://127.0.0.1:'), baseUrl);
+
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: dataHome,
+    XDG_CONFIG_HOME: config,
+    GSETTINGS_BACKEND: 'keyfile',
+    VELLANORDA_PROVIDER_API_BASE: baseUrl,
+    VELLANORDA_PROVIDER_CA_FILE: caFile,
+  };
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  // The driver starts the host with its own environment and working folder.
+  start(driverPath, [`--port=${port}`, '--host=127.0.0.1'], { env, cwd: keys });
+  await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
+  const created = await wd('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+  });
+  session = created.sessionId;
+  await wd('POST', `/session/${session}/timeouts`, { script: 60000, pageLoad: 30000 });
+  await wd('POST', `/session/${session}/url`, { url: 'app://main/banks/' });
+  await until('the bridge', () => exec(`return typeof window.__VELLANORDA__?.invoke === 'function';`));
+
+  // 1. Nothing configured yet.
+  const fresh = await invoke('eb_status', {});
+  check('eb_status in a fresh data folder: not configured, default redirect',
+    fresh.ok && same(fresh.value, { configured: false, appIdMasked: null, redirectUrl: defaultRedirect, stagedPemName: null }),
+    fresh.json);
+  const noKey = await invoke('eb_save_config', { appId, redirectUrl: loopbackRedirect });
+  check('saving without a key file asks for it', !noKey.ok && noKey.value === 'Bitte wähle deine heruntergeladene .pem-Schlüsseldatei aus.', noKey.json);
+
+  // 2. The key file through the real open dialog: the location typed in, then Open.
+  const picking = invoke('eb_pick_pem', {});
+  const xdo = (...a) => execFileSync('xdotool', a, { encoding: 'utf8' });
+  const title = 'Enable Banking Private Key (.pem) auswählen';
+  const dialogOpen = () => {
+    try { return xdo('search', '--name', `^${title.replace(/[.()]/g, '\\$&')}$`).trim().length > 0; } catch { return false; }
+  };
+  await until('the open dialog', () => dialogOpen(), 15000, 200);
+  await sleep(1000);
+  // The dialog opens in the host's working folder, where the key file is the only entry: select
+  // it with the keyboard and open it.
+  xdo('key', 'Down');
+  await sleep(300);
+  try { execFileSync('import', ['-window', 'root', path.join(artifacts, 'bank-open-dialog.png')]); } catch { /* optional */ }
+  for (let i = 0; i < 3 && dialogOpen(); i++) {
+    xdo('key', 'Return');
+    await sleep(700);
+  }
+  const picked = await picking;
+  check('eb_pick_pem answers the staged file name', picked.ok && picked.value === 'vn-test-app.pem', picked.json);
+  const staged = await invoke('eb_status', {});
+  check('eb_status names the staged file, still not configured',
+    staged.ok && staged.value.configured === false && staged.value.stagedPemName === 'vn-test-app.pem', staged.json);
+  const beforeSave = filesBelow(dataHome).map((f) => readFileSync(f, 'latin1')).join('\n');
+  check('picking put nothing of the key on disk', !keyLines.some((l) => beforeSave.includes(l)) && !beforeSave.includes('PRIVATE KEY'));
+
+  // 3. Bad arguments: the commands' own messages, nothing changed, the staged file kept.
+  for (const [label, args, expected] of [
+    ['an application id with a dot', { appId: 'abcd.efgh', redirectUrl: loopbackRedirect }, 'Bitte eine gültige Enable Banking Application ID eingeben.'],
+    ['an application id of 7 characters', { appId: 'abcdefg', redirectUrl: loopbackRedirect }, 'Bitte eine gültige Enable Banking Application ID eingeben.'],
+    ['http on a private network address', { appId, redirectUrl: 'http://192.168.0.10:4341/callback' },
+      'Die Redirect-URL muss mit https:// beginnen (http:// nur für localhost oder 127.0.0.1).'],
+    ['an ftp address on localhost', { appId, redirectUrl: 'ftp://localhost/callback' },
+      'Die Redirect-URL muss mit https:// beginnen (http:// nur für localhost oder 127.0.0.1).'],
+  ]) {
+    const refused = await invoke('eb_save_config', args);
+    check(`eb_save_config refuses ${label}`, !refused.ok && refused.value === expected, refused.json);
+  }
+  const missing = await invoke('eb_save_config', { appId });
+  check('a missing argument names the argument and the command',
+    !missing.ok && String(missing.value).includes("'redirectUrl'") && String(missing.value).includes("'eb_save_config'"), missing.json);
+  const wrongType = await invoke('eb_begin_auth', { institutionId: 'DE:Musterbank Berlin', consentDays: -1 });
+  check('a negative consentDays is refused naming the argument', !wrongType.ok && String(wrongType.value).includes("'consentDays'"), wrongType.json);
+  const noColon = await invoke('eb_begin_auth', { institutionId: 'Musterbank Berlin', consentDays: 90 });
+  check('an institution id without ":" is refused', !noColon.ok && noColon.value === 'Ungültige Instituts-ID.', noColon.json);
+  const kept = await invoke('eb_status', {});
+  check('refused saves changed nothing and kept the staged file',
+    kept.ok && same(kept.value, { configured: false, appIdMasked: null, redirectUrl: defaultRedirect, stagedPemName: 'vn-test-app.pem' }),
+    kept.json);
+
+  // 4. Save: the id trimmed, the key moved into the vault.
+  const saved = await invoke('eb_save_config', { appId: `  ${appId}\t`, redirectUrl: ` ${loopbackRedirect} ` });
+  const configured = { configured: true, appIdMasked: 'a1b2c3d4…6789', redirectUrl: loopbackRedirect, stagedPemName: null };
+  check('eb_save_config answers the configured status with the masked id', saved.ok && same(saved.value, configured), saved.json);
+  const status = await invoke('eb_status', {});
+  check('eb_status shows the masked id only', status.ok && same(status.value, configured), status.json);
+
+  const stored = filesBelow(dataHome);
+  const vaultFile = stored.find((f) => f.endsWith(`${path.sep}bank-vault${path.sep}vault.enc`));
+  check('the vault file exists in the data folder', !!vaultFile, stored.join(', '));
+  if (vaultFile) {
+    check('the vault folder is private to the user', (statSync(path.dirname(vaultFile)).mode & 0o077) === 0,
+      (statSync(path.dirname(vaultFile)).mode & 0o777).toString(8));
+  }
+  const onDisk = stored.map((f) => readFileSync(f, 'latin1')).join('\n');
+  check('neither the key nor the application id is stored in the clear',
+    !keyLines.some((l) => onDisk.includes(l)) && !onDisk.includes('PRIVATE KEY') && !onDisk.includes(appId));
+
+  // 5. Institutions from the provider, mapped; each request carried a valid token.
+  const all = await invoke('eb_list_institutions', { query: '' });
+  const expected = [
+    { id: 'DE:Musterbank Berlin', name: 'Musterbank Berlin', group: 'Bank', country: 'DE', bic: 'MUSTDEBBXXX', sandbox: false, maxConsentDays: 90, limitations: [] },
+    { id: 'DE:Sparkasse Köln:Bonn', name: 'Sparkasse Köln:Bonn', group: 'Sparkasse', country: 'DE', bic: 'COLSDE33', sandbox: true, maxConsentDays: 1, limitations: [] },
+    { id: 'DE:Kreissparkasse Nord', name: 'Kreissparkasse Nord', group: 'Sparkasse', country: 'DE', bic: null, sandbox: false, maxConsentDays: 90, limitations: [] },
+  ];
+  check('eb_list_institutions answers the provider\'s list, mapped and in order', all.ok && same(all.value, expected), all.json);
+  const sparkassen = await invoke('eb_list_institutions', { query: '  SPARKASSE ' });
+  check('the query is trimmed and matched without case',
+    sparkassen.ok && JSON.stringify(sparkassen.value.map((i) => i.id)) === JSON.stringify(['DE:Sparkasse Köln:Bonn', 'DE:Kreissparkasse Nord']),
+    sparkassen.json);
+  const seen = await provider.requests();
+  check('the provider saw two institution searches, each with a valid signed token',
+    seen.length === 2 && seen.every((r) => r.method === 'GET' && r.target === '/aspsps?country=DE&psu_type=personal' && r.tokenValid),
+    JSON.stringify(seen));
+
+  // A look at the window during the flow, once the launch overlay has gone.
+  await until('the launch overlay to go', () => exec(`return !document.querySelector('.launch');`), 15000, 200).catch(() => {});
+  await exec(`const p = document.createElement('pre'); p.id = 'vn-e2e-bank';
+    p.style = 'position:fixed;right:16px;bottom:16px;z-index:99999;max-width:640px;white-space:pre-wrap;background:#111827;color:#a7f3d0;font:12px monospace;padding:12px;border:1px solid #34d399';
+    p.textContent = 'eb_status → ' + arguments[0] + '\\n\\neb_list_institutions → ' + arguments[1]; document.body.append(p);`,
+  [status.json, JSON.stringify(all.value.map((i) => i.id))]);
+  await sleep(300);
+  const shot = await wd('GET', `/session/${session}/screenshot`);
+  writeFileSync(path.join(artifacts, 'bank-window.png'), Buffer.from(shot, 'base64'));
+  await exec(`document.getElementById('vn-e2e-bank')?.remove();`);
+
+  // 6. Clearing removes key, id and redirect.
+  const cleared = await invoke('eb_clear_config', {});
+  check('eb_clear_config answers null', cleared.ok && cleared.value === null, cleared.json);
+  const after = await invoke('eb_status', {});
+  check('after clearing: not configured, no id, the default redirect',
+    after.ok && same(after.value, { configured: false, appIdMasked: null, redirectUrl: defaultRedirect, stagedPemName: null }),
+    after.json);
+
+  const everything = replies.join('\n');
+  check('no reply carries the private key or the full application id',
+    !keyLines.some((l) => everything.includes(l)) && !everything.includes('PRIVATE KEY') && !everything.includes(appId),
+    `${replies.length} replies`);
+
+  await wd('DELETE', `/session/${session}`).catch(() => {});
+}
+
+const watchdog = setTimeout(() => {
+  console.log('FAIL the test took longer than 150 s');
+  for (const c of children) { console.log(`--- ${c.spawnfile}\n${c.output.slice(-3000)}`); try { c.kill('SIGKILL'); } catch { /* gone */ } }
+  process.exit(1);
+}, 150000);
+
+try {
+  await main();
+} catch (e) {
+  failures++;
+  console.log(`FAIL ${e.stack || e}`);
+  for (const c of children) if (c.output) console.log(`--- ${c.spawnfile}\n${c.output.slice(-3000)}`);
+} finally {
+  for (const c of children.reverse()) {
+    try { c.kill('SIGTERM'); } catch { /* gone */ }
+  }
+  if (home) rmSync(home, { recursive: true, force: true });
+}
+clearTimeout(watchdog);
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
