@@ -7,6 +7,7 @@ import { occurrencesBetween, type Occurrence } from '@/lib/occurrences';
 import { isStrongMatch, reconcileAccount, scoreMatch } from '@/features/reconciliation';
 import { detectRecurring } from '@/features/import/recurring';
 import type { StatementRow } from '@/features/import/types';
+import { account, makePlan } from '@/features/capture/testPlan.test-util';
 import { measure, record } from './harness';
 
 const bookingCount = 20_000;
@@ -63,25 +64,10 @@ function booking(id: number, date: string, amountCents: number, counterparty: st
 
 function generate(): { plan: Plan; bookings: BankTransaction[]; rows: StatementRow[] } {
   const events = Array.from({ length: eventCount }, (_, i) => makeEvent(i));
-  const plan: Plan = {
-    version: 1,
-    isDemo: false,
-    account: { id: 'primary', name: 'Girokonto', openingBalanceCents: 500_000, balanceAsOfDate: '2025-01-01', currency: 'EUR', kind: 'checking', bufferCents: null, transferLeadDays: 0, restricted: false, createdAt: T0, updatedAt: T0 },
+  const plan = makePlan({
+    account: account({ openingBalanceCents: 500_000, balanceAsOfDate: '2025-01-01', createdAt: T0, updatedAt: T0 }),
     events,
-    subscriptions: [],
-    goals: [],
-    scenarios: [],
-    documents: [],
-    accounts: [],
-    loans: [],
-    transfers: [],
-    transactions: [],
-    holdings: [],
-    bufferCents: 0,
-    optimisticPercent: 90,
-    conservativePercent: 115,
-    profile: { lifeSituation: null, professionCategory: null, incomeFrequency: null, approxMonthlyIncomeCents: null, priorities: [], completedAt: null },
-  };
+  });
   const bookings: BankTransaction[] = [];
   const byId = new Map(events.map((e) => [e.id, e]));
   for (const occ of occurrencesBetween(plan, '2025-01-01', '2025-12-31')) {
