@@ -1,10 +1,11 @@
-// Bank configuration and institution search from the real window: the host runs under
-// WebKitWebDriver with a fresh data folder and talks HTTPS to the fake provider (its own process,
-// CA made at start, every request's RS256 token verified). The key file is picked through the real
-// GTK open dialog. Run by CTest inside `dbus-run-session` and `xvfb-run`.
+// Bank commands from the real window: configuration, institution search and a whole authorisation
+// through the loopback listener. The host runs under WebKitWebDriver with a fresh data folder and
+// talks HTTPS to the fake provider (its own process, CA made at start, every request's RS256 token
+// verified). The key file is picked through the real GTK open dialog. Run by CTest inside
+// `dbus-run-session` and `xvfb-run`.
 import { spawn, execFileSync } from 'node:child_process';
 import { generateKeyPairSync } from 'node:crypto';
-import { mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync, statSync, existsSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -99,8 +100,8 @@ async function invoke(name, args) {
   return { ok: reply.ok, json: reply.json, value: JSON.parse(reply.json) };
 }
 
-// The fake provider as a child process: first line of its output is {baseUrl, caFile}; "requests"
-// on its input answers with the request log.
+// The fake provider as a child process: first line of its output is {baseUrl, caFile}; each
+// command line on its input ("requests", "code") is answered with one JSON line.
 function startProvider(args) {
   const child = spawn(providerPath, args, { stdio: ['pipe', 'pipe', 'pipe'] });
   child.output = '';
@@ -115,9 +116,9 @@ function startProvider(args) {
   });
   return {
     ready: next(),
-    requests() {
+    ask(command) {
       const reply = next();
-      child.stdin.write('requests\n');
+      child.stdin.write(`${command}\n`);
       return reply;
     },
   };
@@ -138,7 +139,6 @@ function filesBelow(folder) {
 
 const appId = 'a1b2c3d4-e5f6-4890-abcd-ef0123456789';
 const defaultRedirect = 'https://localhost:4341/callback';
-const loopbackRedirect = 'http://127.0.0.1:4341/callback';
 
 async function main() {
   home = path.join(os.tmpdir(), `vn-e2e-bank-${process.pid}`);
@@ -172,7 +172,28 @@ async function main() {
   ];
   const institutionsFile = path.join(fixtures, 'aspsps.json');
   writeFileSync(institutionsFile, JSON.stringify(aspsps));
-  const provider = startProvider(['--app-id', appId, '--public-key', path.join(fixtures, 'public.pem'), '--institutions', institutionsFile]);
+  const grant = {
+    validUntil: '2027-06-29T10:00:00.000Z',
+    accounts: [
+      { uid: 'acc-1', identification_hash: 'hash-giro', name: 'Girokonto', account_id: { iban: 'DE89370400440532013000' }, currency: 'EUR', cash_account_type: 'CACC' },
+      { uid: 'acc-2', product: 'Tagesgeld', cash_account_type: 'SVGS' },
+    ],
+  };
+  const grantFile = path.join(fixtures, 'grant.json');
+  writeFileSync(grantFile, JSON.stringify(grant));
+  const provider = startProvider(['--app-id', appId, '--public-key', path.join(fixtures, 'public.pem'),
+    '--institutions', institutionsFile, '--grant', grantFile]);
+
+  // The user's browser: a default handler for https addresses that records what it was given.
+  const opened = path.join(fixtures, 'opened.txt');
+  const handler = path.join(fixtures, 'browser.sh');
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  mkdirSync(path.join(dataHome, 'applications'));
+  writeFileSync(path.join(dataHome, 'applications', 'vn-e2e-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=vn e2e browser\nExec=${handler} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
+  writeFileSync(path.join(config, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=vn-e2e-browser.desktop\n');
+  // The redirect goes to the one-shot loopback listener, on a port free now.
+  const loopbackRedirect = `http://127.0.0.1:${await freePort()}/callback`;
   const { baseUrl, caFile } = await provider.ready;
   check('fake provider listens on https://127.0.0.1', baseUrl.startsWith('https://127.0.0.1:'), baseUrl);
 
@@ -187,7 +208,7 @@ async function main() {
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
   // The driver starts the host with its own environment and working folder.
-  start(driverPath, [`--port=${port}`, '--host=127.0.0.1'], { env, cwd: keys });
+  const driver = start(driverPath, [`--port=${port}`, '--host=127.0.0.1'], { env, cwd: keys });
   await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
   const created = await wd('POST', '/session', {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
@@ -285,17 +306,63 @@ async function main() {
   check('the query is trimmed and matched without case',
     sparkassen.ok && JSON.stringify(sparkassen.value.map((i) => i.id)) === JSON.stringify(['DE:Sparkasse Köln:Bonn', 'DE:Kreissparkasse Nord']),
     sparkassen.json);
-  const seen = await provider.requests();
+  const seen = await provider.ask('requests');
   check('the provider saw two institution searches, each with a valid signed token',
     seen.length === 2 && seen.every((r) => r.method === 'GET' && r.target === '/aspsps?country=DE&psu_type=personal' && r.tokenValid),
     JSON.stringify(seen));
 
+  // 6. A whole authorisation: the bank's address goes to the browser, which comes back to the
+  // loopback listener; the page learns the outcome by polling.
+  const begun = await invoke('eb_begin_auth', { institutionId: 'DE:Sparkasse Köln:Bonn', consentDays: 365 });
+  const authorizationId = begun.value?.authorizationId;
+  check('eb_begin_auth answers the bank address, an authorisation id and the window end',
+    begun.ok && begun.value.url.startsWith('https://bank.invalid/authorize?state=') && /^[0-9a-f]{32}$/.test(authorizationId)
+      && /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.000Z$/.test(begun.value.validUntil)
+      && Math.abs(Date.parse(begun.value.validUntil) - Date.now() - 900000) < 60000,
+    begun.json);
+  const handed = await until('the browser', () => existsSync(opened) && readFileSync(opened, 'utf8').trim(), 10000).catch(() => '');
+  check('the bank address is handed to the default browser', handed === begun.value?.url, handed);
+  const waiting = await invoke('eb_poll_auth', { authorizationId });
+  check('the consent waits for the bank', waiting.ok && same(waiting.value, { status: 'waiting' }), waiting.json);
+
+  const favicon = await until('the loopback listener', () => fetch(new URL('/favicon.ico', loopbackRedirect)).catch(() => null), 10000);
+  check('a stray browser request gets the bare 404', favicon.status === 404 && (await favicon.text()) === '', String(favicon.status));
+  const state = new URL(handed || 'https://x/').searchParams.get('state');
+  const { code } = await provider.ask('code');
+  const back = await fetch(`${loopbackRedirect}?state=${encodeURIComponent(state)}&code=${encodeURIComponent(code)}`);
+  const page = await back.text();
+  check('the return from the bank gets the success page under a strict policy',
+    back.status === 200 && back.headers.get('content-security-policy') === "default-src 'none'; style-src 'unsafe-inline'"
+      && back.headers.get('cache-control') === 'no-store' && page.includes('Bankfreigabe abgeschlossen'),
+    `${back.status} ${page.slice(0, 60)}`);
+  const complete = await invoke('eb_poll_auth', { authorizationId });
+  check('the poll answers the stored session with its accounts',
+    complete.ok && complete.value.status === 'complete' && /^[0-9a-f]{32}$/.test(complete.value.connectionId)
+      && same({ ...complete.value, connectionId: 'x' }, {
+        status: 'complete', connectionId: 'x', consentValidUntil: grant.validUntil,
+        accounts: [
+          { providerAccountId: 'hash-giro', name: 'Girokonto', ibanLast4: '3000', currency: 'EUR', kind: 'checking' },
+          { providerAccountId: 'acc-2', name: 'Tagesgeld', ibanLast4: '', currency: 'EUR', kind: 'savings' },
+        ],
+      }),
+    complete.json);
+  const again = await invoke('eb_poll_auth', { authorizationId });
+  check('the result is handed out once', again.ok && same(again.value, { status: 'failed' }), again.json);
+  const replayed = await invoke('eb_complete_callback_url', { callbackUrl: `${loopbackRedirect}?state=${encodeURIComponent(state)}&code=${encodeURIComponent(code)}` });
+  check('the same return pasted again is refused',
+    !replayed.ok && replayed.value === 'Diese Freigabe ist abgelaufen oder gehört zu einem anderen Vorgang.', replayed.json);
+  const signed = await provider.ask('requests');
+  check('consent and session requests carried valid tokens',
+    ['POST /auth', 'POST /sessions'].every((t) => signed.some((r) => `${r.method} ${r.target}` === t && r.tokenValid)),
+    JSON.stringify(signed.slice(2)));
+
   // A look at the window during the flow, once the launch overlay has gone.
   await until('the launch overlay to go', () => exec(`return !document.querySelector('.launch');`), 15000, 200).catch(() => {});
   await exec(`const p = document.createElement('pre'); p.id = 'vn-e2e-bank';
-    p.style = 'position:fixed;right:16px;bottom:16px;z-index:99999;max-width:640px;white-space:pre-wrap;background:#111827;color:#a7f3d0;font:12px monospace;padding:12px;border:1px solid #34d399';
-    p.textContent = 'eb_status → ' + arguments[0] + '\\n\\neb_list_institutions → ' + arguments[1]; document.body.append(p);`,
-  [status.json, JSON.stringify(all.value.map((i) => i.id))]);
+    p.style = 'position:fixed;right:16px;bottom:16px;z-index:99999;max-width:640px;white-space:pre-wrap;overflow-wrap:anywhere;background:#111827;color:#a7f3d0;font:12px monospace;padding:12px;border:1px solid #34d399';
+    p.textContent = 'eb_status → ' + arguments[0] + '\\n\\neb_list_institutions → ' + arguments[1]
+      + '\\n\\neb_poll_auth → ' + arguments[2]; document.body.append(p);`,
+  [status.json, JSON.stringify(all.value.map((i) => i.id)), complete.json]);
   await sleep(300);
   const shot = await wd('GET', `/session/${session}/screenshot`);
   writeFileSync(path.join(artifacts, 'bank-window.png'), Buffer.from(shot, 'base64'));
@@ -309,10 +376,12 @@ async function main() {
     after.ok && same(after.value, { configured: false, appIdMasked: null, redirectUrl: defaultRedirect, stagedPemName: null }),
     after.json);
 
+  // Secrets: the key, the full id, the bank's code and the provider's session id.
+  const secrets = [...keyLines, 'PRIVATE KEY', appId, code, 'session-1'];
   const everything = replies.join('\n');
-  check('no reply carries the private key or the full application id',
-    !keyLines.some((l) => everything.includes(l)) && !everything.includes('PRIVATE KEY') && !everything.includes(appId),
-    `${replies.length} replies`);
+  check('no reply carries a secret', !secrets.some((t) => everything.includes(t)), `${replies.length} replies`);
+  const hostLog = driver.output;
+  check('the host\'s output carries no secret', !secrets.some((t) => hostLog.includes(t)), `${hostLog.length} bytes`);
 
   await wd('DELETE', `/session/${session}`).catch(() => {});
 }

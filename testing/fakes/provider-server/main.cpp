@@ -1,10 +1,13 @@
 // The fake open-banking provider as a process of its own, for tests that drive the real window.
 //
-//   vn_fake_provider_server --app-id ID --public-key FILE [--institutions FILE]
+//   vn_fake_provider_server --app-id ID --public-key FILE [--institutions FILE] [--grant FILE]
 //
+// --institutions: a JSON list, the reply's `aspsps`. --grant: {"validUntil": text or null,
+// "accounts": [account records with `uid`]}, granted to every session made from a code.
 // Prints one JSON line {"baseUrl": ..., "caFile": ...} once it listens, then reads commands from
-// standard input, one a line:
-//   requests   prints a JSON line with every request so far: [{method, target, tokenValid}]
+// standard input, one a line, each answered with one JSON line:
+//   requests   every request so far: [{method, target, tokenValid}]
+//   code       {"code": ...}, a code that POST /sessions accepts once
 // It stops when standard input closes.
 #include "FakeProvider.h"
 
@@ -13,8 +16,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,7 +37,7 @@ std::string readFile(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    std::string appId, publicKeyFile, institutionsFile;
+    std::string appId, publicKeyFile, institutionsFile, grantFile;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         if (name == "--app-id")
@@ -41,6 +46,8 @@ int main(int argc, char** argv)
             publicKeyFile = argv[i + 1];
         else if (name == "--institutions")
             institutionsFile = argv[i + 1];
+        else if (name == "--grant")
+            grantFile = argv[i + 1];
         else {
             std::fprintf(stderr, "unknown option %s\n", name.c_str());
             return 2;
@@ -62,6 +69,23 @@ int main(int argc, char** argv)
                 throw std::runtime_error("the institutions file must hold a JSON list");
             provider.setInstitutions(std::move(institutions));
         }
+        if (!grantFile.empty()) {
+            auto grant = nlohmann::json::parse(readFile(grantFile));
+            if (!grant.is_object() || !grant.contains("accounts") || !grant["accounts"].is_array())
+                throw std::runtime_error("the grant file must hold {validUntil, accounts}");
+            std::vector<std::string> uids;
+            for (const auto& record : grant["accounts"]) {
+                std::string uid = record.value("uid", "");
+                vn::testing::FakeProvider::Account account;
+                account.record = record;
+                provider.addAccount(uid, std::move(account));
+                uids.push_back(uid);
+            }
+            std::optional<std::string> validUntil;
+            if (grant.contains("validUntil") && grant["validUntil"].is_string())
+                validUntil = grant["validUntil"].get<std::string>();
+            provider.setGrantedAccounts(std::move(uids), std::move(validUntil));
+        }
 
         std::cout << nlohmann::json { { "baseUrl", provider.baseUrl() }, { "caFile", provider.caFile().string() } }.dump()
                   << std::endl;
@@ -73,6 +97,8 @@ int main(int argc, char** argv)
                 for (const auto& request : provider.requests())
                     list.push_back({ { "method", request.method }, { "target", request.target }, { "tokenValid", request.tokenValid } });
                 std::cout << list.dump() << std::endl;
+            } else if (line == "code") {
+                std::cout << nlohmann::json { { "code", provider.issueCode() } }.dump() << std::endl;
             } else if (!line.empty()) {
                 std::cout << nlohmann::json { { "error", "unknown command" } }.dump() << std::endl;
             }
