@@ -7,6 +7,7 @@
 #include "platform/fake/FakePlatform.h"
 
 #include "FakeProvider.h"
+#include "TempFolder.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ using namespace vn::bank;
 using vn::Json;
 using vn::testing::FakeProvider;
 namespace fs = std::filesystem;
+using vn::bank::test::TempFolder;
 
 namespace {
 
@@ -143,24 +145,6 @@ std::string listeningAddress(std::uint16_t port)
     return "";
 }
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/vn-bank-commands-XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 std::string readBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -267,7 +251,7 @@ protected:
         return loaded.ok() ? loaded.value() : VaultData {};
     }
 
-    TempFolder data;
+    TempFolder data { "vn-bank-commands-" };
     FakeProvider provider;
     ProviderSettings settings;
     VaultPaths paths;
@@ -800,7 +784,7 @@ TEST_F(BankCommandsTest, SlowProviderTimesOut)
 TEST(BankTls, UntrustedCertificateIsRefused)
 {
     FakeProvider provider(FakeProvider::Expectations { appId, testKeys().publicPem });
-    TempFolder data;
+    TempFolder data("vn-bank-commands-");
     vn::platform::fake::FakePlatform platform;
     auto protector = std::make_shared<vn::platform::FakeSecretProtector>();
     ProviderSettings settings;
@@ -856,7 +840,7 @@ TEST_F(BankCommandsTest, UnusableLockAnswersLockError)
 
 TEST(BankEnvironmentTest, VaultFolderAndProviderComeFromTheEnvironment)
 {
-    TempFolder data;
+    TempFolder data("vn-bank-commands-");
     ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     ::setenv("VELLANORDA_PROVIDER_API_BASE", "https://127.0.0.1:9/", 1);
     ::setenv("VELLANORDA_PROVIDER_CA_FILE", "/tmp/ca.pem", 1);

@@ -4,6 +4,7 @@
 #include "platform/SecretProtectorFake.h"
 
 #include "FakeProvider.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +19,9 @@
 
 using namespace vn::bank;
 namespace fs = std::filesystem;
+using vn::bank::test::TempFolder;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/vn-bank-vault-XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 void writeText(const fs::path& path, std::string_view text)
 {
@@ -54,7 +38,7 @@ std::string readText(const fs::path& path)
 
 class BankVaultTest : public ::testing::Test {
 protected:
-    TempFolder folder;
+    TempFolder folder { "vn-bank-vault-" };
     VaultPaths paths = vaultPathsUnder(folder.path(), "app.vellanorda.finance");
     vn::platform::FakeSecretProtector protector;
     BankVault vault { paths, protector };
@@ -232,7 +216,7 @@ TEST_F(BankVaultTest, ImportsTheOlderBankFolderOnce)
 
 TEST(BankSecretProtector, KeyFileBackendBindsToTheUser)
 {
-    TempFolder folder;
+    TempFolder folder("vn-bank-vault-");
     auto protector = vn::platform::createKeyFileSecretProtector(folder.path());
     auto blob = protector->protect("vault key bytes");
     ASSERT_TRUE(blob);
@@ -250,7 +234,7 @@ TEST(BankSecretProtector, KeyFileBackendBindsToTheUser)
     std::string damaged = *blob;
     damaged.back() = static_cast<char>(damaged.back() ^ 0x01);
     EXPECT_EQ(protector->unprotect(damaged), std::nullopt);
-    TempFolder elsewhere;
+    TempFolder elsewhere("vn-bank-vault-");
     auto otherMachine = vn::platform::createKeyFileSecretProtector(elsewhere.path());
     EXPECT_EQ(otherMachine->unprotect(*blob), std::nullopt);
     EXPECT_EQ(protector->unprotect("garbage"), std::nullopt);
@@ -304,7 +288,7 @@ TEST(BankSecretProtector, UserProtectorUsesTheKeyFileWhereNoSecretServiceAnswers
             ::setenv("DBUS_SESSION_BUS_ADDRESS", c.busAddress->c_str(), 1);
         else
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        TempFolder folder;
+        TempFolder folder("vn-bank-vault-");
         auto protector = vn::platform::createUserSecretProtector(folder.path());
         auto blob = protector->protect("vault key bytes");
         ASSERT_TRUE(blob) << c.name;
