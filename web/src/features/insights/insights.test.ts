@@ -1,25 +1,16 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
-import { createEvent, createGoal, createSubscription, planSchema, type Plan } from '@/lib/plan';
+import { createEvent, createGoal, createSubscription, type Plan } from '@/lib/plan';
 import { projectHorizon } from '@/lib/balances';
 import {
   balanceBreakdown, bufferSensitivity, categorySplit, goalDateEstimate, safeToSpendBreakdown, scenarioDiff,
   subscriptionEquivalents,
 } from './explain';
 import { findSavingsHints } from './hints';
+import { plan, stamp } from './testPlan.test-util';
 
 afterEach(() => setLanguage('de'));
 
-const stamp = '2025-01-01T00:00:00.000Z';
-function plan(fields: Partial<Plan> = {}): Plan {
-  return planSchema.parse({
-    version: 1, isDemo: false,
-    account: { id: 'primary', name: 'Giro', openingBalanceCents: 100_000, balanceAsOfDate: '2025-03-01', createdAt: stamp, updatedAt: stamp },
-    events: [], subscriptions: [], goals: [], scenarios: [], documents: [],
-    bufferCents: 10_000, optimisticPercent: 90, conservativePercent: 115,
-    ...fields,
-  });
-}
 const expense = (id: string, title: string, cents: number, startDate: string, more: Parameters<typeof createEvent>[0] = {}) =>
   createEvent({ id, title, amountCents: cents, startDate, ...more });
 

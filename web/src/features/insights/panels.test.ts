@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
 import { formatMoney as eur } from '@/lib/money';
-import { createEvent, createGoal, createSubscription, planSchema, type Plan } from '@/lib/plan';
+import { createEvent, createGoal, createSubscription } from '@/lib/plan';
 import { projectHorizon, safeToSpend } from '@/lib/balances';
 import { bufferSensitivity, safeToSpendBreakdown } from './explain';
 import type { ContributionGroup } from './groups';
@@ -9,20 +9,11 @@ import {
   balanceExplanation, contributionList, goalDateExplanation, safeToSpendExplanation, scenarioDiffExplanation,
   subscriptionEquivalentExplanation,
 } from './panels';
+import { plan, stamp } from './testPlan.test-util';
 
 afterEach(() => setLanguage('de'));
 
-const stamp = '2025-01-01T00:00:00.000Z';
 const nb = '\u00a0';
-function plan(fields: Record<string, unknown> = {}): Plan {
-  return planSchema.parse({
-    version: 1, isDemo: false,
-    account: { id: 'primary', name: 'Giro', openingBalanceCents: 100_000, balanceAsOfDate: '2025-03-01', createdAt: stamp, updatedAt: stamp },
-    events: [], subscriptions: [], goals: [], scenarios: [], documents: [],
-    bufferCents: 10_000, optimisticPercent: 90, conservativePercent: 115,
-    ...fields,
-  });
-}
 const salary = createEvent({ id: 'salary', title: 'Gehalt', direction: 'income', amountCents: 200_000, startDate: '2025-03-10', recurrenceType: 'monthly' });
 const rent = createEvent({ id: 'rent', title: 'Miete', amountCents: 50_000, startDate: '2025-03-03', recurrenceType: 'monthly' });
 
