@@ -7,7 +7,7 @@ import { occurrencesBetween, type Occurrence } from '@/lib/occurrences';
 import { isStrongMatch, reconcileAccount, scoreMatch } from '@/features/reconciliation';
 import { detectRecurring } from '@/features/import/recurring';
 import type { StatementRow } from '@/features/import/types';
-import { account, makePlan } from '@/features/capture/testPlan.test-util';
+import { account, event, makePlan } from '@/features/capture/testPlan.test-util';
 import { measure, record } from './harness';
 
 const bookingCount = 20_000;
@@ -36,26 +36,16 @@ function day(offset: number): string {
 function makeEvent(i: number): PlanEvent {
   const monthly = i < monthlyCount;
   const startDate = monthly ? day(i % 28) : day(rand(365));
-  return {
+  return event({
     id: `ev${i}`,
     title: monthly ? `Vertrag ${nameOf(i)}` : `Einkauf ${nameOf(i)}`,
-    description: '',
-    category: 'Sonstiges',
-    direction: 'expense',
     amountCents: 1_000 + rand(90_000),
     recurrenceType: monthly ? 'monthly' : 'once',
     startDate,
-    endDate: null,
-    nextOccurrenceDate: startDate,
-    customRecurrenceConfiguration: null,
-    accountId: 'primary',
-    source: 'manual',
-    sourceSubscriptionId: null,
     confidence: rand(4) === 0 ? 'estimated' : 'confirmed',
-    pauses: [],
     createdAt: T0,
     updatedAt: T0,
-  };
+  });
 }
 
 function booking(id: number, date: string, amountCents: number, counterparty: string): BankTransaction {
