@@ -3,6 +3,7 @@ import { authEnabled, decryptJson, encryptJson, isVaultEnvelope } from '@/lib/va
 import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, onForget, storageEnvironment } from '@/lib/store/runtime';
 import { sameStructure } from '@/lib/store/structure';
+import { keyForWrite } from '@/lib/store/vaultState';
 import { activityEntrySchema, type ActivityEntry, type ActivityInput } from './schema';
 
 export const activityChannelName = 'vellanorda-activity';
@@ -109,7 +110,7 @@ export async function appendActivity(inputs: readonly ActivityInput[], now: Date
   try {
     if (inputs.length === 0 || !readActivitySettings().enabled) return [];
     const entries = inputs.map((input) => buildActivityEntry(input, now));
-    const key = currentVaultKey();
+    const key = await keyForWrite();
     if (!key && vaultOn()) return [];
     const stored: StoredEntry[] = key
       ? await Promise.all(entries.map(async (entry) => ({ id: entry.id, at: entry.at, ...(await encryptJson(key, entry)) })))

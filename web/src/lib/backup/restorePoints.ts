@@ -6,6 +6,7 @@ import { lockedOnRead, lockedOnWrite } from '@/lib/store/errors';
 import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, storageEnvironment } from '@/lib/store/runtime';
 import { validatePlan } from '@/lib/store/validate';
+import { keyForWrite } from '@/lib/store/vaultState';
 import { planJsonBytes } from '@/lib/store/planJson';
 import { VaultError } from './errors';
 
@@ -51,7 +52,7 @@ export function checkPlanVersion(value: unknown): void {
 
 export async function createRestorePoint(plan: Plan, reason: string, now: Date = new Date()): Promise<number> {
   const validated = validatePlan(plan);
-  const key = currentVaultKey();
+  const key = await keyForWrite();
   if (!key && authEnabled(storageEnvironment().storage)) throw lockedOnWrite();
   const stored = key ? await encryptJsonBytes(key, planJsonBytes(validated)) : validated;
   const record: Omit<RestorePoint, 'id'> = {

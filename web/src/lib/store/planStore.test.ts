@@ -123,6 +123,32 @@ describe('plan store', () => {
     expect(await listActivity()).toHaveLength(1);
   });
 
+  it('keeps restore points and activity encrypted when switching off fails at the plan', async () => {
+    const plan = await savePlan(() => withEvent(createEmptyPlan(today), 'Gehalt'));
+    await turnVaultOn();
+    await createRestorePoint(plan, 'Manuell gesichert');
+    await appendActivity([{ kind: 'create', entity: 'payment', actor: 'user', outcome: 'confirmed', source: null, provider: null,
+      entityId: 'x', label: 'Gehalt', amountCents: 1, changes: [], counts: null, relatedId: null }]);
+    const original = FakeObjectStore.prototype.put;
+    const spy = vi.spyOn(FakeObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, ...args) {
+      if (this.name === 'plans') throw new DOMException('full', 'QuotaExceededError');
+      return original.apply(this, args as Parameters<typeof original>);
+    });
+    try {
+      await expect(applyVaultKey(null)).rejects.toThrow();
+    } finally {
+      spy.mockRestore();
+    }
+    const stores = [
+      ...(await dump('vellanorda-local-v1', 'plans')).map((r) => r.value),
+      ...(await dump('vellanorda-snapshots-v1', 'snapshots')).map((r) => (r.value as { plan: unknown }).plan),
+      ...(await dump('vellanorda-activity-v1', 'events')).map((r) => r.value),
+    ];
+    expect(stores).toHaveLength(3);
+    for (const value of stores) expect(JSON.stringify(value).includes('Gehalt')).toBe(false);
+    expect(await loadRestorePoint((await listRestorePoints())[0].id)).toEqual(plan);
+  });
+
   it('encrypts kept copies that are still plain after an unlock', async () => {
     await savePlan(() => createEmptyPlan(today));
     const { dek } = await turnVaultOn();
@@ -156,6 +182,38 @@ describe('plan store', () => {
     expect(currentVaultKey()).toBeNull();
     expect(await readRawPlan()).toEqual(saved);
     expect(saved.events).toHaveLength(other.events.length + 1);
+  });
+
+  // A key left in this page after another window switched the vault off belongs to no configuration
+  // any more: what is written under it could never be read again.
+  it.each<{ name: string; write: () => Promise<unknown>; readBack: () => Promise<unknown> }>([
+    {
+      name: 'restorePlan',
+      write: () => restorePlan(withEvent(createEmptyPlan(today), 'Wiederhergestellt')),
+      readBack: async () => (await loadPlan())!.events.map((e) => e.title),
+    },
+    {
+      name: 'createRestorePoint',
+      write: () => createRestorePoint(withEvent(createEmptyPlan(today), 'Wiederhergestellt'), 'Manuell gesichert'),
+      readBack: async () => (await loadRestorePoint((await listRestorePoints())[0].id)).events.map((e) => e.title),
+    },
+    {
+      name: 'appendActivity',
+      write: () => appendActivity([{ kind: 'create', entity: 'payment', actor: 'user', outcome: 'confirmed', source: null,
+        provider: null, entityId: 'x', label: 'Wiederhergestellt', amountCents: 1, changes: [], counts: null, relatedId: null }]),
+      readBack: async () => (await listActivity()).map((e) => e.label),
+    },
+  ])('writes plain with a key left from a vault switched off in another window: $name', async ({ write, readBack }) => {
+    await savePlan(() => createEmptyPlan(today));
+    const { dek } = await turnVaultOn();
+    await applyVaultKey(null);
+    env.storage.removeItem(authConfigKey);
+    setVaultKey(dek);
+    await write();
+    expect(currentVaultKey()).toBeNull();
+    // As after a reload: no configuration, no key.
+    setVaultKey(null);
+    expect(await readBack()).toEqual(['Wiederhergestellt']);
   });
 
   it('recomputes a change on the plan another window saved meanwhile', async () => {

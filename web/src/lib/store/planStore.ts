@@ -4,26 +4,18 @@ import { authEnabled, decryptJson, encryptJson, encryptJsonBytes, isVaultEnvelop
 import { reencryptRestorePoints } from '@/lib/backup/restorePoints';
 import { reencryptActivity } from '@/lib/activity/log';
 import { lockedOnRead, lockedOnWrite } from './errors';
-import { openDatabase, runTransaction } from './idb';
+import { runTransaction } from './idb';
 import { currentVaultKey, onForget, setVaultKey, storageEnvironment } from './runtime';
 import { validatePlan } from './validate';
 import { planJsonBytes } from './planJson';
 import { sameStructure } from './structure';
+import { activeKey, keyForWrite, openPlans, plansStoreName as storeName, readActive } from './vaultState';
 
-const databaseName = 'vellanorda-local-v1';
-const storeName = 'plans';
-const activeKey = 'active';
 const recoveredPrefix = 'recovered-';
 const casRounds = 10;
 const saveFailed = 'Speichern fehlgeschlagen';
 
 export type PlanTransform = (stored: Plan | null) => Plan;
-
-function openPlans(): Promise<IDBDatabase> {
-  return openDatabase(databaseName, (db) => {
-    if (!db.objectStoreNames.contains(storeName)) db.createObjectStore(storeName);
-  });
-}
 
 /**
  * The stored value this page last wrote or read and validated, with its plan. A stored value equal
@@ -87,18 +79,6 @@ async function openEnvelope(envelope: VaultEnvelope, key: CryptoKey): Promise<Pl
   const plan = validatePlan(await decryptJson(key, envelope));
   remember(envelope, key, plan);
   return plan;
-}
-
-async function readActive(): Promise<unknown> {
-  const db = await openPlans();
-  let value: unknown;
-  await runTransaction(db, storeName, 'readonly', (tx) => {
-    const request = tx.objectStore(storeName).get(activeKey);
-    request.onsuccess = () => {
-      value = request.result;
-    };
-  }, 'Lesen fehlgeschlagen');
-  return value ?? null;
 }
 
 export async function readRawPlan(): Promise<unknown> {
@@ -219,7 +199,7 @@ export async function savePlan(transform: PlanTransform): Promise<Plan> {
 /** Writes a plan as `active`, keeping the value it replaces under "recovered-" + the time. */
 export async function restorePlan(plan: Plan, now: Date = new Date()): Promise<void> {
   const validated = validatePlan(plan);
-  const key = currentVaultKey();
+  const key = await keyForWrite();
   if (!key && authEnabled(storageEnvironment().storage)) throw lockedOnWrite();
   const value = key ? await encryptPlan(key, validated) : validated;
   const db = await openPlans();
@@ -318,11 +298,18 @@ async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): P
 export async function applyVaultKey(key: CryptoKey | null): Promise<void> {
   const oldKey = currentVaultKey();
   if (key === null) {
-    if (oldKey) {
-      await reencryptRestorePoints(oldKey, null);
-      await reencryptActivity(oldKey, null);
+    let active: ActiveWrite | null;
+    try {
+      if (oldKey) {
+        await reencryptRestorePoints(oldKey, null);
+        await reencryptActivity(oldKey, null);
+      }
+      active = await rewriteWithRetry(oldKey, null);
+    } catch (error) {
+      // The vault stays on: what was decrypted already is sealed again.
+      if (oldKey && currentVaultKey() === oldKey) await encryptSideStores();
+      throw error;
     }
-    const active = await rewriteWithRetry(oldKey, null);
     setVaultKey(null);
     if (active) remember(active.value, null, active.plan);
     return;
