@@ -186,7 +186,11 @@ describe('reading the log again', () => {
   ];
 
   it.each(cases)('checks a stored entry afresh: $name', async ({ vault, change, labels }) => {
-    if (vault) setVaultKey((await setupVault({ passphrase: 'long enough pass', iterations: 5 })).dek);
+    if (vault) {
+      const { dek, config } = await setupVault({ passphrase: 'long enough pass', iterations: 5 });
+      env.storage.setItem(authConfigKey, JSON.stringify(config));
+      setVaultKey(dek);
+    }
     await appendActivity([input()], now);
     expect((await listActivity()).map((e) => e.label)).toEqual(['Miete']);
     const [stored] = (await storedValues()) as Array<Record<string, unknown>>;

@@ -31,11 +31,11 @@ describe('restore points', () => {
 
   it('encrypts with the key and refuses to write or read while locked', async () => {
     const { dek, config } = await setupVault({ passphrase: 'long enough pass', iterations: 5 });
+    env.storage.setItem(authConfigKey, JSON.stringify(config));
     setVaultKey(dek);
     const id = await createRestorePoint(planWith(['Geheim']), 'Manuell gesichert');
     setVaultKey(null);
     await expect(loadRestorePoint(id)).rejects.toBeInstanceOf(LockedVaultError);
-    env.storage.setItem(authConfigKey, JSON.stringify(config));
     await expect(createRestorePoint(planWith([]), 'x')).rejects.toThrow('Der lokale Tresor ist gesperrt. Bitte melde dich an, bevor Änderungen gespeichert werden.');
     expect(await listRestorePoints()).toHaveLength(1);
     setVaultKey(dek);
@@ -170,7 +170,8 @@ describe('canonical JSON and differences', () => {
 
 describe('encryption of stored copies', () => {
   it('stores envelopes while a key is set', async () => {
-    const { dek } = await setupVault({ passphrase: 'long enough pass', iterations: 5 });
+    const { dek, config } = await setupVault({ passphrase: 'long enough pass', iterations: 5 });
+    env.storage.setItem(authConfigKey, JSON.stringify(config));
     setVaultKey(dek);
     await createRestorePoint(planWith(['X']), 'Manuell gesichert');
     const db = await new Promise<IDBDatabase>((r) => { const q = env.indexedDB.open('vellanorda-snapshots-v1'); q.onsuccess = () => r(q.result); });

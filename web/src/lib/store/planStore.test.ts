@@ -193,6 +193,23 @@ describe('plan store', () => {
       readBack: async () => (await loadPlan())!.events.map((e) => e.title),
     },
     {
+      name: 'savePlan of a first plan',
+      write: async () => {
+        const db = await new Promise<IDBDatabase>((resolve) => {
+          const r = env.indexedDB.open('vellanorda-local-v1');
+          r.onsuccess = () => resolve(r.result);
+        });
+        await new Promise<void>((resolve) => {
+          const tx = db.transaction('plans', 'readwrite');
+          tx.objectStore('plans').delete('active');
+          tx.oncomplete = () => resolve();
+        });
+        db.close();
+        return savePlan((stored) => withEvent(stored ?? createEmptyPlan(today), 'Wiederhergestellt'));
+      },
+      readBack: async () => (await loadPlan())!.events.map((e) => e.title),
+    },
+    {
       name: 'createRestorePoint',
       write: () => createRestorePoint(withEvent(createEmptyPlan(today), 'Wiederhergestellt'), 'Manuell gesichert'),
       readBack: async () => (await loadRestorePoint((await listRestorePoints())[0].id)).events.map((e) => e.title),

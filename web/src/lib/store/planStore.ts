@@ -137,8 +137,9 @@ async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
       stored = known.plan;
     } else {
       read = await readActive();
-      if (!isVaultEnvelope(read) && read !== null && !authEnabled(storageEnvironment().storage)) {
-        // Switched off in another window.
+      if (!isVaultEnvelope(read) && !authEnabled(storageEnvironment().storage)) {
+        // Switched off in another window (a key without an enabled configuration could never be
+        // unwrapped again, so nothing is written under it, not even a first plan).
         setVaultKey(null);
         return savePlain(transform);
       }

@@ -28,15 +28,15 @@ export async function readActive(): Promise<unknown> {
 
 /**
  * The key to encrypt a new stored value with, or null to store it plain. A key this page still holds
- * after another window switched the vault off (sign-in no longer enabled, the plan stored plain)
- * belongs to no configuration any more: anything written under it could never be read again, so
+ * after another window switched the vault off (sign-in no longer enabled, the plan stored plain or
+ * not at all) belongs to no configuration any more: anything written under it could never be read again, so
  * it is dropped.
  */
 export async function keyForWrite(): Promise<CryptoKey | null> {
   const key = currentVaultKey();
   if (!key || authEnabled(storageEnvironment().storage)) return key;
   const active = await readActive();
-  if (active === null || isVaultEnvelope(active)) return key;
+  if (isVaultEnvelope(active)) return key;
   if (currentVaultKey() === key) setVaultKey(null);
   return null;
 }
