@@ -224,6 +224,28 @@ TEST(ArgsParserTest, ByteArraysBecomeBinaryAndEverythingElseStaysAsParsed)
         EXPECT_TRUE(parseCommandArgs(broken).is_discarded()) << broken;
 }
 
+TEST(ArgsParserTest, DeeplyNestedArgumentsAreRefusedWithoutCrashing)
+{
+    platform::fake::FakePlatform fakes;
+    Dispatcher dispatcher;
+    registerCommandTable(dispatcher, fakes.view());
+    constexpr std::size_t depth = 300'000;
+    std::string arrays = std::string(depth, '[') + std::string(depth, ']');
+    std::string objects;
+    for (std::size_t i = 0; i < depth; ++i)
+        objects += R"({"a":)";
+    objects += "1" + std::string(depth, '}');
+    for (const auto& [command, args] : {std::pair{"save_export", R"({"name":"a.csv","data":[1],"x":)" + arrays + "}"},
+             std::pair{"notify_native", R"({"body":"x","x":)" + objects + "}"}}) {
+        Reply reply = dispatcher.invokeAndWait(command, args);
+        EXPECT_FALSE(reply.ok) << command;
+        EXPECT_EQ(reply.value, Json(args::notJson(command)));
+    }
+    EXPECT_TRUE(fakes.fileDialogs.saves().empty());
+    EXPECT_TRUE(fakes.notifier.shown().empty());
+    EXPECT_FALSE(parseCommandArgs(R"({"a":[[[{"b":[[1]]}]]]})").is_discarded()) << "ordinary nesting still parses";
+}
+
 TEST(ArgsParserTest, LargeExportTextIsCheckedWithoutAJsonValuePerByte)
 {
     platform::fake::FakePlatform fakes;

@@ -9,6 +9,9 @@ namespace vn {
 namespace {
 
 constexpr const char* bytesKey = "$bytes";
+// No command nests deeper than a few levels; copying or comparing a value recurses once per level,
+// so a deeper text is refused before it can exhaust a thread's stack.
+constexpr std::size_t maxNesting = 64;
 
 int base64Value(char c)
 {
@@ -89,6 +92,8 @@ public:
 
     bool start_object(std::size_t)
     {
+        if (m_stack.size() >= maxNesting)
+            return false;
         Json* object = add(Json::object()) ? m_last : nullptr;
         m_stack.push_back({object, false, {}});
         return object != nullptr;
@@ -114,6 +119,8 @@ public:
     }
     bool start_array(std::size_t)
     {
+        if (m_stack.size() >= maxNesting)
+            return false;
         Json* array = add(Json::array()) ? m_last : nullptr;
         m_stack.push_back({array, true, {}});
         return array != nullptr;
