@@ -242,6 +242,33 @@ TEST(AtomicWriteTest, UnwritableFolderKeepsTheOldFile)
     EXPECT_EQ(readAll(target), "alt");
 }
 
+TEST(AtomicWriteTest, LongestFileNameStillSaves)
+{
+    TempFolder folder;
+    fs::path target = folder.path() / (std::string(251, 'n') + ".csv"); // 255 bytes, the longest a name may be
+    const std::uint8_t bytes[] = {'n', 'e', 'u'};
+    auto result = files::writeFileAtomically(target, bytes);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(readAll(target), "neu");
+    EXPECT_EQ(listFolder(folder.path()).size(), 1u);
+}
+
+TEST(AtomicWriteTest, ReadOnlyFileIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    TempFolder folder;
+    fs::path target = folder.path() / "sicherung.json";
+    std::ofstream(target) << "alt";
+    ::chmod(target.c_str(), 0444);
+    const std::uint8_t bytes[] = {'n', 'e', 'u'};
+    auto result = files::writeFileAtomically(target, bytes);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Permission denied");
+    EXPECT_EQ(readAll(target), "alt");
+    EXPECT_EQ(listFolder(folder.path()), std::vector<fs::path>{"sicherung.json"});
+}
+
 TEST(AtomicWriteTest, WritesThroughASymbolicLink)
 {
     TempFolder folder;

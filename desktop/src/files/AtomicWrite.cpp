@@ -12,6 +12,9 @@ namespace vn::files {
 
 namespace {
 
+// ".<name>.<12 hex digits>.tmp" stays within the usual 255-byte name limit.
+constexpr std::size_t maxNamedTempBase = 255 - 18;
+
 std::string systemError(int error) { return std::strerror(error); }
 
 std::string randomSuffix()
@@ -69,6 +72,9 @@ Result<void> writeFileAtomically(const std::filesystem::path& requested, std::sp
     bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode))
         return fail(systemError(EISDIR));
+    // Renaming would replace even a file the user may not write; refuse it as writing it in place would.
+    if (replacing && ::access(target.c_str(), W_OK) != 0)
+        return fail(systemError(errno));
 
     std::filesystem::path folder = target.parent_path();
     if (folder.empty())
@@ -77,8 +83,11 @@ Result<void> writeFileAtomically(const std::filesystem::path& requested, std::sp
     std::filesystem::path tempPath;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        // A name near the 255-byte limit leaves no room for the suffix; such a temporary file
+        // goes without the target's name.
+        std::string base = target.filename().string();
         std::string name(1, '.');
-        name.append(target.filename().string()).append(".").append(randomSuffix()).append(".tmp");
+        name.append(base.size() <= maxNamedTempBase ? base : "vellanorda").append(".").append(randomSuffix()).append(".tmp");
         tempPath = folder / name;
         fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)

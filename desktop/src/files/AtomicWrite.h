@@ -10,7 +10,8 @@ namespace vn::files {
 
 // Writes `data` to a new temporary file in the target's folder, flushes it to disk and renames it
 // over `target`. On any failure the temporary file is removed and an existing target is left as it
-// was. A replaced file keeps its permission bits; a symbolic link is written through.
+// was. A replaced file keeps its permission bits, and one the user may not write is refused; a
+// symbolic link is written through.
 // The error is the system's error text.
 Result<void> writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data);
 
