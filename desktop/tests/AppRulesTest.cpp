@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 #include "app/LinkPolicy.h"
 #include "app/SizeRule.h"
+#include "app/StartFailure.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -65,6 +66,20 @@ TEST(AppContextTest, NeedsAStartPageAndBuildsOnItsThread)
     EXPECT_EQ(outcome.failure, ContextFailure::Context);
     EXPECT_NE(outcome.message.find("/index.html"), std::string::npos);
     EXPECT_EQ(buildAppContextOnThread(assets::embeddedAssets()).failure, ContextFailure::None);
+}
+
+TEST(StartFailureTest, EachFailedStartHasItsLine)
+{
+    struct Case {
+        StartFailure failure;
+        const char* expected;
+    };
+    for (const auto& c : {Case{StartFailure::Thread, "unable to create thread with 8MiB stack"},
+             Case{StartFailure::Context, "the generated application context failed during creation: kaputt"},
+             Case{StartFailure::Application, "VELLANORDA konnte nicht gestartet werden: kaputt"},
+             Case{StartFailure::Setup, "VELLANORDA: setup failed: kaputt"}})
+        EXPECT_EQ(startFailureMessage(c.failure, "kaputt"), c.expected);
+    EXPECT_EQ(startFailureExitCode, 101);
 }
 
 } // namespace

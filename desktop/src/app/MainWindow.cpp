@@ -229,8 +229,10 @@ MainWindow::~MainWindow()
 }
 
 Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, Dispatcher& dispatcher,
-    const platform::Platform& platform, platform::gtk::DialogOwner& owner, const WindowOptions& options)
+    const platform::Platform& platform, platform::gtk::DialogOwner& owner, const WindowOptions& options,
+    StartFailure& failure)
 {
+    failure = StartFailure::Application;
     auto state = std::unique_ptr<MainWindow::State>(
         new MainWindow::State{&context, &dispatcher, platform, &owner, options, nullptr, nullptr});
     const bool automation = options.automation == Automation::On;
@@ -274,8 +276,10 @@ Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, 
 
     WindowSize size = mainWindowSize(primaryMonitor());
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    if (!window)
+    if (!window) {
+        failure = StartFailure::Setup;
         return fail("the window could not be created");
+    }
     state->window = window;
     gtk_widget_set_name(window, "main");
     gtk_window_set_role(GTK_WINDOW(window), "main");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/StartFailure.h"
 #include "commands/Dispatcher.h"
 #include "commands/Result.h"
 #include "platform/Platform.h"
@@ -21,9 +22,12 @@ struct WindowOptions {
 class MainWindow;
 
 // Creates the web context (app:// scheme, scripts, bridge) and the one window "main". Call on the
-// GTK thread after gtk_init. The dispatcher and platform must outlive the window.
+// GTK thread after gtk_init. The dispatcher and platform must outlive the window. On failure
+// `failure` tells a web context or web view that could not be made (Application) from a window
+// that could not be made (Setup).
 Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, Dispatcher& dispatcher,
-    const platform::Platform& platform, platform::gtk::DialogOwner& owner, const WindowOptions& options);
+    const platform::Platform& platform, platform::gtk::DialogOwner& owner, const WindowOptions& options,
+    StartFailure& failure);
 
 class MainWindow {
 public:
@@ -35,7 +39,7 @@ public:
 
 private:
     friend Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext&, Dispatcher&, const platform::Platform&,
-        platform::gtk::DialogOwner&, const WindowOptions&);
+        platform::gtk::DialogOwner&, const WindowOptions&, StartFailure&);
     explicit MainWindow(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
 };

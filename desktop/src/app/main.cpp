@@ -2,6 +2,7 @@
 #include "app/AppContext.h"
 #include "app/CommandSetup.h"
 #include "app/MainWindow.h"
+#include "app/StartFailure.h"
 #include "assets/AppConfig.h"
 #include "assets/AssetTable.h"
 #include "platform/linux/GtkBackends.h"
@@ -14,12 +15,10 @@
 
 namespace {
 
-constexpr int startFailure = 101;
-
-int startFailed(const std::string& why)
+int startFailed(vn::app::StartFailure failure, const std::string& why)
 {
-    std::fprintf(stderr, "VELLANORDA konnte nicht gestartet werden: %s\n", why.c_str());
-    return startFailure;
+    std::fprintf(stderr, "%s\n", vn::app::startFailureMessage(failure, why).c_str());
+    return vn::app::startFailureExitCode;
 }
 
 } // namespace
@@ -50,27 +49,22 @@ int main(int argc, char** argv)
     try {
         vn::app::buildCommandTable(dispatcher, platform);
     } catch (const std::exception& e) {
-        return startFailed(e.what());
+        return startFailed(vn::app::StartFailure::Application, e.what());
     }
 
     auto outcome = vn::app::buildAppContextOnThread(vn::assets::embeddedAssets());
-    if (outcome.failure == vn::app::ContextFailure::Thread) {
-        std::fprintf(stderr, "%s\n", outcome.message.c_str());
-        return startFailure;
-    }
-    if (outcome.failure == vn::app::ContextFailure::Context) {
-        std::fprintf(stderr, "the generated application context failed during creation: %s\n", outcome.message.c_str());
-        return startFailure;
-    }
+    if (outcome.failure == vn::app::ContextFailure::Thread)
+        return startFailed(vn::app::StartFailure::Thread, outcome.message);
+    if (outcome.failure == vn::app::ContextFailure::Context)
+        return startFailed(vn::app::StartFailure::Context, outcome.message);
 
     if (!gtk_init_check(&argc, &argv))
-        return startFailed("keine Anzeige verfügbar (DISPLAY)");
+        return startFailed(vn::app::StartFailure::Application, "keine Anzeige verfügbar (DISPLAY)");
 
-    auto window = vn::app::createMainWindow(outcome.context, dispatcher, platform, owner, options);
-    if (!window) {
-        std::fprintf(stderr, "VELLANORDA: setup failed: %s\n", window.error().c_str());
-        return startFailure;
-    }
+    vn::app::StartFailure windowFailure = vn::app::StartFailure::Setup;
+    auto window = vn::app::createMainWindow(outcome.context, dispatcher, platform, owner, options, windowFailure);
+    if (!window)
+        return startFailed(windowFailure, window.error());
     gtk_main();
     // Async commands may still wait for a dialog of the loop that just ended; nothing is left to
     // save (files are flushed when written), so end without unwinding them.
