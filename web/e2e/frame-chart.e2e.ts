@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import os from 'node:os';
 import path from 'node:path';
+import type { Page } from 'playwright-core';
 import { putActivePlan, withSiteAndBrowser } from './harness';
-import { createDemoPlan } from '../src/lib/store';
-import { todayBerlin } from '../src/lib/dates';
+import { createDemoPlan, createEmptyPlan } from '../src/lib/store';
+import { addDays, todayBerlin } from '../src/lib/dates';
 
 const env = withSiteAndBrowser();
 
@@ -52,9 +53,12 @@ describe('balance forecast chart', () => {
     expect(await timeline.getAttribute('aria-valuenow')).toBe(pinned);
     expect(await inspector.getAttribute('data-side')).toBe('right');
 
-    // A date outside the shown days clears the selection.
-    await page.locator('input[type="date"]').fill('2000-01-01');
+    // A date outside the shown days clears the selection and says which days are shown.
+    const field = page.getByRole('textbox', { name: 'Kontostand zum Datum' });
+    await field.fill('01.01.2000');
     await inspector.waitFor({ state: 'detached' });
+    await field.press('Enter');
+    await page.getByRole('alert').filter({ hasText: /^Bitte wähle einen Tag zwischen \d\d\.\d\d\.\d{4} und \d\d\.\d\d\.\d{4}\.$/ }).waitFor();
 
     // The range buttons switch to 12 months.
     await page.getByRole('button', { name: '12 Monate' }).click();
@@ -63,5 +67,89 @@ describe('balance forecast chart', () => {
     await page.locator('.chart-band path').first().waitFor();
     await page.screenshot({ path: path.join(os.tmpdir(), 'vellanorda-frame-shots', 'chart-demo.png') });
     await context.close();
+  });
+
+  async function openWith(plan: unknown, options: { theme?: string; lang?: 'de' | 'en'; locale?: string } = {}): Promise<Page> {
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 }, locale: options.locale ?? 'de-DE' });
+    const page = await context.newPage();
+    await page.addInitScript(([theme, lang]) => {
+      localStorage.setItem('vellanorda-theme', theme);
+      localStorage.setItem('vellanorda-app-lang', lang);
+      sessionStorage.setItem('vellanorda-launch-seen', '1');
+    }, [options.theme ?? 'obsidian', options.lang ?? 'de']);
+    await page.goto(env.site.baseUrl + '/dashboard/');
+    await page.locator('main#main .vn-route-stage').waitFor();
+    await putActivePlan(page, plan);
+    await page.reload();
+    await page.locator('.chart-value-line').first().waitFor({ state: 'attached' });
+    return page;
+  }
+
+  const yLabels = (page: Page) => page.locator('text.recharts-cartesian-axis-tick-value[orientation="left"]').allTextContents();
+
+  it('gives an empty plan a flat line, the empty note and even y steps around zero', async () => {
+    const page = await openWith(createEmptyPlan(todayBerlin()));
+    await page.getByText('Für diesen Zeitraum sind keine Zahlungen geplant. Der Kontostand bleibt unverändert.').waitFor();
+    expect((await page.locator('.chart-chip').textContent())?.replace(/\s/g, ' ')).toBe('0,00 € seit Beginn');
+    expect((await yLabels(page)).map((t) => t.replace(/\s/g, ' '))).toEqual(['-10 €', '-5 €', '0 €', '5 €', '10 €']);
+    await page.context().close();
+  });
+
+  it('shows and reads the date field in the language of the app, not of the browser', async () => {
+    const today = todayBerlin();
+    const target = addDays(today, 3);
+    const [y, m, d] = target.split('-');
+    for (const [lang, locale, name, text, placeholder] of [
+      ['en', 'de-DE', 'Balance on date', `${d}/${m}/${y}`, 'DD/MM/YYYY'],
+      ['de', 'en-US', 'Kontostand zum Datum', `${d}.${m}.${y}`, 'TT.MM.JJJJ'],
+    ] as const) {
+      const page = await openWith(createDemoPlan(today), { lang, locale });
+      const field = page.getByRole('textbox', { name });
+      expect(await field.getAttribute('placeholder')).toBe(placeholder);
+      await field.fill(text);
+      const inspector = page.getByRole('region', { name: lang === 'en' ? 'Details for this date' : 'Details zum Stichtag' });
+      await inspector.waitFor();
+      expect(await page.getByRole('slider').getAttribute('aria-valuenow')).toBe('3');
+      expect(await page.getByRole('combobox').inputValue()).toBe('day');
+      await field.fill('31/02/2027');
+      await inspector.waitFor({ state: 'detached' });
+      await field.blur();
+      await page.getByRole('alert').filter({ hasText: lang === 'en' ? 'Please enter a date as DD/MM/YYYY.' : 'Bitte gib ein Datum im Format TT.MM.JJJJ ein.' }).waitFor();
+      await page.context().close();
+    }
+  });
+
+  it('writes a foreign-currency account in its own currency', async () => {
+    const plan = createDemoPlan(todayBerlin());
+    const page = await openWith({ ...plan, account: { ...plan.account, currency: 'CHF' } });
+    expect(await page.getByTestId('chart-value').textContent()).toMatch(/CHF$/);
+    const labels = await yLabels(page);
+    expect(labels.length).toBeGreaterThan(1);
+    for (const label of labels) expect(label).toMatch(/CHF$/);
+    await page.context().close();
+  });
+
+  it('keeps the labels of very large balances readable', async () => {
+    const plan = createEmptyPlan(todayBerlin());
+    const page = await openWith({ ...plan, account: { ...plan.account, openingBalanceCents: 99_000_000_000 } });
+    const labels = page.locator('text.recharts-cartesian-axis-tick-value[orientation="left"]');
+    const plot = (await page.locator('.chart-plot').boundingBox())!;
+    expect(await labels.count()).toBeGreaterThan(1);
+    for (let i = 0; i < await labels.count(); i++) {
+      const box = (await labels.nth(i).boundingBox())!;
+      expect(box.x).toBeGreaterThanOrEqual(plot.x);
+    }
+    await page.context().close();
+  });
+
+  it('takes screenshots of the demo and an empty plan in both themes', async () => {
+    const shots = path.join(os.tmpdir(), 'vellanorda-frame-shots');
+    for (const theme of ['obsidian', 'light']) {
+      for (const [name, plan] of [['demo', createDemoPlan(todayBerlin())], ['empty', createEmptyPlan(todayBerlin())]] as const) {
+        const page = await openWith(plan, { theme });
+        await page.screenshot({ path: path.join(shots, `chart-${name}-${theme}.png`) });
+        await page.context().close();
+      }
+    }
   });
 });

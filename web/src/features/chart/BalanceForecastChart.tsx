@@ -7,13 +7,15 @@ import {
 import type { Plan, ScenarioChange } from '@/lib/plan';
 import { projectHorizon, projectThrough, type Projection } from '@/lib/balances';
 import { formatMoney } from '@/lib/money';
-import { localeTag, tr } from '@/lib/i18n';
+import { tr } from '@/lib/i18n';
 import { formatDay } from '@/features/shell/routes';
 import { useMotionAllowed } from '@/features/theme/motion';
 import { BalanceExplain } from '@/features/insights';
+import { useOptionalPlan } from '@/features/store';
+import './chart.css';
 import {
-  buildPoints, changeChip, chartRanges, chartWindow, cutProjection, euroTick, indexOfDate, inspectorRows, markerKind, nearestPoint,
-  pointerIndex, rangeLabel, resolveView, timelineKey, xTicks, yDomain, type ChartRange, type ChartView,
+  buildPoints, changeChip, chartRanges, chartWindow, cutProjection, dayFieldText, euroTick, indexOfDate, inspectorRows, markerKind,
+  nearestPoint, parseDayText, pointerIndex, rangeLabel, resolveView, timelineKey, xTicks, yDomain, type ChartRange, type ChartView,
 } from './model';
 
 export interface BalanceForecastChartProps {
@@ -35,8 +37,14 @@ function project(plan: Plan, range: ChartRange, start: string, end: string, from
   return fromBalance ? p : cutProjection(p, start);
 }
 
-function signed(cents: number): string {
-  return (cents > 0 ? '+' : '') + formatMoney(cents);
+function signed(cents: number, currency: string): string {
+  return (cents > 0 ? '+' : '') + formatMoney(cents, currency);
+}
+
+/** Width of the y axis: 69 px, wider when the longest label would not fit. */
+function axisWidth(labels: readonly string[]): number {
+  const longest = labels.reduce((n, l) => Math.max(n, l.length), 0);
+  return Math.max(69, Math.ceil(longest * 6.6) + 8);
 }
 
 const markerColour = { income: 'var(--positive)', subscription: 'var(--blue)', other: 'var(--warning)' } as const;
@@ -50,11 +58,15 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
   const [selected, setSelected] = useState<number | null>(null);
   const [pinned, setPinned] = useState(false);
   const [dateText, setDateText] = useState('');
+  const [dateError, setDateError] = useState<string | null>(null);
+  const context = useOptionalPlan();
   const motion = useMotionAllowed();
   const plotRef = useRef<HTMLDivElement>(null);
   const gradientId = useId().replace(/:/g, '');
 
   const balanceDate = plan.account.balanceAsOfDate;
+  const currency = plan.account.currency || 'EUR';
+  const money = (cents: number) => formatMoney(cents, currency);
   const win = chartWindow(balanceDate, fromDate, range);
   const data = useMemo(() => {
     // The day's explanation counts from the balance date, so it gets the plan projection before the cut.
@@ -71,6 +83,8 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
   const resolved = resolveView(view, { large, comparing, range });
   const points = useMemo(() => buildPoints(data.scenario.days, data.base.days, resolved, comparing, data.band), [data, resolved, comparing]);
   const y = yDomain(points);
+  const yLabel = (cents: number) => euroTick(cents, currency);
+  const yWidth = axisWidth(y.ticks.map(yLabel));
   const last = points[points.length - 1];
   const lastIndex = last?.day ?? 0;
   const shown = nearestPoint(points, selected);
@@ -85,7 +99,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
     return range === 30 || range === 3 ? formatDay(p.date) : formatDay(p.date, { month: 'short', year: '2-digit' });
   };
 
-  const clearOnChange = () => { setSelected(null); setPinned(false); };
+  const clearOnChange = () => { setSelected(null); setPinned(false); setDateText(''); setDateError(null); };
   const select = (index: number | null, pin: boolean) => { setSelected(index); setPinned(index !== null && pin); };
 
   const pointerToIndex = (event: PointerEvent<HTMLDivElement>) => {
@@ -106,6 +120,29 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
     select(next, true);
   };
 
+  const firstDay = data.scenario.days[0]?.date;
+  const lastDay = data.scenario.days[data.scenario.days.length - 1]?.date;
+  const dateProblem = (text: string): string | null => {
+    if (!text.trim()) return null;
+    const date = parseDayText(text);
+    if (!date) return tr('Bitte gib ein Datum im Format TT.MM.JJJJ ein.', 'Please enter a date as DD/MM/YYYY.');
+    if (indexOfDate(data.scenario.days, date) === null && firstDay && lastDay) {
+      return tr(`Bitte wähle einen Tag zwischen ${dayFieldText(firstDay)} und ${dayFieldText(lastDay)}.`,
+        `Please choose a day between ${dayFieldText(firstDay)} and ${dayFieldText(lastDay)}.`);
+    }
+    return null;
+  };
+  const onDateText = (text: string) => {
+    setDateText(text);
+    if (dateError) setDateError(dateProblem(text));
+    const date = parseDayText(text);
+    const index = date ? indexOfDate(data.scenario.days, date) : null;
+    if (index === null) { setSelected(null); setPinned(false); return; }
+    setDateError(null);
+    setView('day');
+    select(index, true);
+  };
+
   const rows = shown ? inspectorRows(data.scenario.occurrences, data.base.occurrences, shown.date, comparing) : [];
   const chartData = points.map((p) => ({ ...p, marker: large && range === 30 ? markerKind(data.scenario.occurrences, p.date) : null }));
 
@@ -114,10 +151,10 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
       <div className="chart-head">
         <div>
           <div className="chart-title"><ChartLine size={16} aria-hidden />{tr('Kontoprognose', 'Balance forecast')}</div>
-          <div className="chart-value" data-testid="chart-value">{last ? formatMoney(last.value) : '–'}</div>
+          <div className="chart-value" data-testid="chart-value">{last ? money(last.value) : '–'}</div>
           <div className="chart-sub">
             <span>{comparing ? tr('Mit Änderung am', 'With change on') : tr('Erwarteter Stand am', 'Expected balance on')} {last ? longDate(last.date) : ''}</span>
-            <span className="chart-chip" data-down={chip.down ? 'true' : undefined}>{signed(chip.amountCents)} {chip.text}</span>
+            <span className="chart-chip" data-down={chip.down ? 'true' : undefined}>{signed(chip.amountCents, currency)} {chip.text}</span>
           </div>
         </div>
         <div className="range-group" role="group" aria-label={tr('Prognosezeitraum', 'Forecast period')}>
@@ -141,15 +178,13 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
           </label>
           <label><input type="checkbox" checked={bandOn} onChange={(e) => setBandOn(e.target.checked)} />{tr('Schwankungsbereich', 'Range')}</label>
           <label>{tr('Kontostand zum Datum', 'Balance on date')}
-            <input type="date" value={dateText} min={data.scenario.days[0]?.date} max={last?.date} lang={localeTag()}
-              onChange={(e) => {
-                setDateText(e.target.value);
-                const index = indexOfDate(data.scenario.days, e.target.value);
-                if (index === null) { clearOnChange(); return; }
-                setView('day');
-                select(index, true);
-              }} />
+            <input type="text" inputMode="numeric" autoComplete="off" className="chart-date" value={dateText}
+              placeholder={tr('TT.MM.JJJJ', 'DD/MM/YYYY')} aria-invalid={dateError ? 'true' : undefined}
+              aria-describedby={dateError ? `${gradientId}-date-error` : undefined}
+              onChange={(e) => onDateText(e.target.value)} onBlur={() => setDateError(dateProblem(dateText))}
+              onKeyDown={(e) => { if (e.key === 'Enter') setDateError(dateProblem(dateText)); }} />
           </label>
+          {dateError ? <span className="chart-date-error" id={`${gradientId}-date-error`} role="alert">{dateError}</span> : null}
         </div>
       ) : null}
       {bandOn ? (
@@ -171,7 +206,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
             <CartesianGrid vertical={false} stroke="var(--chart-grid)" strokeDasharray="3 5" />
             <XAxis dataKey="day" type="number" domain={[0, lastIndex]} ticks={xTicks(lastIndex)} tickFormatter={shortTick}
               tick={{ fill: 'var(--dim)', fontSize: 11 }} axisLine={false} tickLine={false} />
-            <YAxis domain={[y.min, y.max]} ticks={y.ticks} tickFormatter={euroTick} width={69} tick={{ fill: 'var(--dim)', fontSize: 11 }}
+            <YAxis domain={[y.min, y.max]} ticks={y.ticks} tickFormatter={yLabel} width={yWidth} tick={{ fill: 'var(--dim)', fontSize: 11 }}
               axisLine={false} tickLine={false} allowDataOverflow />
             {y.min < 0 ? <ReferenceArea y1={y.min} y2={0} fill="var(--negative)" fillOpacity={0.08} stroke="none" ifOverflow="hidden" /> : null}
             {bandOn ? <Area dataKey="band" type={stepped ? 'stepAfter' : 'monotone'} stroke="none" fill="var(--blue)" fillOpacity={0.15}
@@ -194,13 +229,14 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
         </ResponsiveContainer>
         <div
           className="chart-timeline"
+          style={{ left: yWidth }}
           role="slider"
           tabIndex={0}
           aria-label={tr('Stichtag wählen', 'Choose a date')}
           aria-valuemin={0}
           aria-valuemax={lastIndex}
           aria-valuenow={shown?.day ?? 0}
-          aria-valuetext={shown ? `${formatDay(shown.date, { day: 'numeric', month: 'short', year: 'numeric' })}: ${formatMoney(shown.value)}` : undefined}
+          aria-valuetext={shown ? `${formatDay(shown.date, { day: 'numeric', month: 'short', year: 'numeric' })}: ${money(shown.value)}` : undefined}
           onPointerDown={onPointerDown}
           onPointerMove={onPointerMove}
           onPointerLeave={() => { if (!pinned) setSelected(null); }}
@@ -217,18 +253,18 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
               </button>
             </div>
             <dl>
-              <dt>{tr('Aktueller Plan', 'Current plan')}</dt><dd>{formatMoney(shown.base)}</dd>
-              {comparing ? <><dt>{tr('Szenario', 'Scenario')}</dt><dd>{formatMoney(shown.value)}</dd>
-                <dt>{tr('Differenz', 'Difference')}</dt><dd>{signed(shown.value - shown.base)}</dd></> : null}
+              <dt>{tr('Aktueller Plan', 'Current plan')}</dt><dd>{money(shown.base)}</dd>
+              {comparing ? <><dt>{tr('Szenario', 'Scenario')}</dt><dd>{money(shown.value)}</dd>
+                <dt>{tr('Differenz', 'Difference')}</dt><dd>{signed(shown.value - shown.base, currency)}</dd></> : null}
             </dl>
             {rows.length === 0 ? <p className="muted">{tr('Keine Zahlungen an diesem Tag.', 'No payments on this day.')}</p> : (
               <ul>
                 {rows.map((r) => (
-                  <li key={r.id}><span>{r.title}</span><b>{r.sign}{formatMoney(r.amountCents)}</b><small>{r.mark}</small></li>
+                  <li key={r.id}><span>{r.title}</span><b>{r.sign}{money(r.amountCents)}</b><small>{r.mark}</small></li>
                 ))}
               </ul>
             )}
-            <BalanceExplain plan={plan} date={shown.date} forecast={data.full} />
+            <BalanceExplain plan={context?.plan ?? plan} date={shown.date} forecast={data.full} />
           </div>
         ) : null}
       </div>
@@ -253,7 +289,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
         <div className="chart-table-wrap">
           <table className="chart-table">
             <thead><tr><th>{tr('Datum', 'Date')}</th><th>{tr('Aktueller Plan', 'Current plan')}</th><th>{tr('Prognose', 'Forecast')}</th></tr></thead>
-            <tbody>{points.map((p) => <tr key={p.day}><td>{formatDay(p.date, { day: '2-digit', month: 'short', year: 'numeric' })}</td><td>{formatMoney(p.base)}</td><td>{formatMoney(p.value)}</td></tr>)}</tbody>
+            <tbody>{points.map((p) => <tr key={p.day}><td>{formatDay(p.date, { day: '2-digit', month: 'short', year: 'numeric' })}</td><td>{money(p.base)}</td><td>{money(p.value)}</td></tr>)}</tbody>
           </table>
         </div>
       ) : null}

@@ -1,8 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { addDays } from '@/lib/dates';
+import { setLanguage } from '@/lib/i18n';
 import {
-  buildPoints, changeChip, chartWindow, cutProjection, indexOfDate, inspectorRows, markerKind, nearestPoint, pointerIndex,
-  resolveView, timelineKey, xTicks, yDomain, type DayLike,
+  buildPoints, changeChip, chartWindow, cutProjection, dayFieldText, euroTick, indexOfDate, inspectorRows, markerKind, nearestPoint,
+  parseDayText, pointerIndex, resolveView, timelineKey, xTicks, yDomain, yTicks, type DayLike,
 } from './model';
 
 function days(start: string, closings: number[]): DayLike[] {
@@ -55,6 +56,34 @@ describe('points and axes', () => {
     expect(y.ticks).toHaveLength(4);
   });
 
+  it.each([
+    ['an all-zero plan', -1_000, 1_000, [-1_000, -500, 0, 500, 1_000]],
+    ['990 € to 1,060 €', 99_000, 106_000, [100_000, 102_000, 104_000, 106_000]],
+    ['10,000 € to 15,000 €', 1_000_000, 1_500_000, [1_000_000, 1_200_000, 1_400_000]],
+    ['a negative range', -250_000, -40_000, [-250_000, -200_000, -150_000, -100_000, -50_000]],
+    ['across zero', -35_000, 120_000, [0, 50_000, 100_000]],
+    ['a billion euros', 99_000_000_000, 101_000_000_000, [99_000_000_000, 99_500_000_000, 100_000_000_000, 100_500_000_000, 101_000_000_000]],
+  ])('puts round, evenly spaced y ticks on %s', (_, min, max, ticks) => {
+    const got = yTicks(min, max);
+    expect(got).toEqual(ticks);
+    const steps = new Set(got.slice(1).map((v, i) => v - got[i]));
+    expect(steps.size).toBe(1);
+    for (const v of got) expect(Math.abs(v % 100)).toBe(0);
+  });
+
+  it('labels y ticks of an empty plan symmetrically around zero', () => {
+    const d = days('2026-01-01', Array(30).fill(0));
+    const y = yDomain(buildPoints(d, d, 'day', false));
+    expect([y.min, y.max]).toEqual([-1_000, 1_000]);
+    expect(y.ticks.map((c) => euroTick(c))).toEqual(['-10 €', '-5 €', '0 €', '5 €', '10 €']);
+  });
+
+  it.each([
+    [123_456_00, 'EUR', '123.456 €'], [-1_000, 'EUR', '-10 €'], [250_000, 'USD', '2.500 $'], [250_000, 'CHF', '2.500 CHF'],
+  ])('labels %s cents in %s as %s', (cents, currency, text) => {
+    expect(euroTick(cents, currency).replace(/\u00a0/g, ' ')).toBe(text);
+  });
+
   it('widens the range for the band', () => {
     const d = days('2026-01-01', [100_000, 100_000]);
     const low = days('2026-01-01', [100_000, 50_000]);
@@ -98,6 +127,23 @@ describe('selection', () => {
     expect(pointerIndex(500, 0, 100, 29)).toBe(29);
     expect(indexOfDate(d, '2026-01-05')).toBe(4);
     expect(indexOfDate(d, '2025-12-31')).toBeNull();
+  });
+});
+
+describe('date field', () => {
+  afterEach(() => setLanguage('de'));
+
+  it.each([
+    ['05.03.2026', '2026-03-05'], ['5.3.2026', '2026-03-05'], [' 05/03/2026 ', '2026-03-05'], ['2026-03-05', '2026-03-05'],
+    ['29.02.2028', '2028-02-29'], ['29.02.2026', null], ['31.04.2026', null], ['2026-13-01', null], ['03/05', null], ['', null], ['heute', null],
+  ])('reads %j as %s', (text, date) => {
+    expect(parseDayText(text)).toBe(date);
+  });
+
+  it('shows the date in the form of the current language', () => {
+    expect(dayFieldText('2026-03-05')).toBe('05.03.2026');
+    setLanguage('en');
+    expect(dayFieldText('2026-03-05')).toBe('05/03/2026');
   });
 });
 

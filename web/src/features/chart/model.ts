@@ -1,6 +1,6 @@
 // The forecast chart's numbers: window, points, axes and day selection, as pure functions.
-import { addDays, addMonths, dayNumber } from '@/lib/dates';
-import { tr } from '@/lib/i18n';
+import { addDays, addMonths, dayNumber, isValidDate } from '@/lib/dates';
+import { currentLanguage, tr } from '@/lib/i18n';
 
 export type ChartRange = 30 | 3 | 6 | 12;
 export const chartRanges: readonly ChartRange[] = [30, 3, 6, 12];
@@ -70,25 +70,64 @@ export function buildPoints(
 
 export interface YDomain { min: number; max: number; ticks: number[] }
 
-export function yDomain(points: readonly ChartPoint[]): YDomain {
-  if (points.length === 0) return { min: 0, max: 10_000, ticks: [0, 3_333, 6_667, 10_000] };
-  const bases = points.map((p) => p.base);
-  const t = Math.min(...bases);
-  const r = Math.max(...bases);
-  const n = Math.max(10_000, r - t, 0.08 * Math.abs(r));
-  const step = 10 ** Math.floor(Math.log10(n / 3));
-  const lows = points.map((p) => Math.min(p.value, p.band ? p.band[0] : p.value));
-  const highs = points.map((p) => Math.max(p.value, p.band ? p.band[1] : p.value));
-  const min = Math.floor(Math.min(t - 0.1 * n, ...lows) / step) * step;
-  const max = Math.ceil(Math.max(r + 0.1 * n, ...highs) / step) * step;
-  const ticks = [0, 1, 2, 3].map((k) => Math.round(min + ((max - min) * k) / 3));
-  return { min, max, ticks };
+/**
+ * Round, evenly spaced ticks inside [min, max]: multiples of 1, 2 or 5 × 10^k whole currency units,
+ * as near to four ticks as possible (the denser one on a tie), never fewer than two when two fit.
+ */
+export function yTicks(min: number, max: number): number[] {
+  if (!Number.isFinite(min) || !Number.isFinite(max) || max <= min) return [min];
+  const span = max - min;
+  let best: { step: number; count: number } | null = null;
+  for (let exp = Math.max(2, Math.floor(Math.log10(span / 10))); exp <= Math.ceil(Math.log10(span)) + 1; exp++) {
+    for (const m of [1, 2, 5]) {
+      const step = m * 10 ** exp;
+      const count = Math.floor(max / step) - Math.ceil(min / step) + 1;
+      if (count < 2) continue;
+      if (!best || Math.abs(count - 4) < Math.abs(best.count - 4) || (Math.abs(count - 4) === Math.abs(best.count - 4) && count > best.count)) {
+        best = { step, count };
+      }
+    }
+  }
+  if (!best) return [min, max];
+  const first = Math.ceil(min / best.step);
+  return Array.from({ length: best.count }, (_, k) => (first + k) * best.step);
 }
 
-export function euroTick(cents: number): string {
-  const euros = Math.round(cents / 100);
-  const sign = euros < 0 ? '-' : '';
-  return `${sign}${Math.abs(euros).toLocaleString('de-DE', { maximumFractionDigits: 0 })} €`;
+export function yDomain(points: readonly ChartPoint[]): YDomain {
+  if (points.length === 0) return { min: 0, max: 10_000, ticks: yTicks(0, 10_000) };
+  let t = Infinity;
+  let r = -Infinity;
+  let low = Infinity;
+  let high = -Infinity;
+  for (const p of points) {
+    t = Math.min(t, p.base);
+    r = Math.max(r, p.base);
+    low = Math.min(low, p.value, p.band ? p.band[0] : p.value);
+    high = Math.max(high, p.value, p.band ? p.band[1] : p.value);
+  }
+  const n = Math.max(10_000, r - t, 0.08 * Math.abs(r));
+  const step = 10 ** Math.floor(Math.log10(n / 3));
+  const min = Math.floor(Math.min(t - 0.1 * n, low) / step) * step;
+  const max = Math.ceil(Math.max(r + 0.1 * n, high) / step) * step;
+  return { min, max, ticks: yTicks(min, max) };
+}
+
+const tickFormatters = new Map<string, Intl.NumberFormat | null>();
+
+/** Y-axis label: whole units of the account's currency in German form, e.g. "1.250 €". */
+export function euroTick(cents: number, currency = 'EUR'): string {
+  const units = Math.round(cents / 100);
+  if (currency === 'EUR') return `${units < 0 ? '-' : ''}${Math.abs(units).toLocaleString('de-DE', { maximumFractionDigits: 0 })} €`;
+  let formatter = tickFormatters.get(currency);
+  if (formatter === undefined) {
+    try {
+      formatter = new Intl.NumberFormat('de-DE', { style: 'currency', currency, maximumFractionDigits: 0, minimumFractionDigits: 0 });
+    } catch {
+      formatter = null;
+    }
+    tickFormatters.set(currency, formatter);
+  }
+  return formatter ? formatter.format(units) : `${units.toLocaleString('de-DE')} ${currency}`;
 }
 
 export function xTicks(lastIndex: number): number[] {
@@ -124,6 +163,26 @@ export function timelineKey(points: readonly ChartPoint[], selected: number | nu
     case 'Escape': return null;
     default: return undefined;
   }
+}
+
+/** A typed calendar date: "5.3.2026" / "05.03.2026", "05/03/2026" or "2026-03-05"; null when it is none. */
+export function parseDayText(text: string): string | null {
+  const t = text.trim();
+  let m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(t);
+  const iso = m ? `${m[1]}-${m[2]}-${m[3]}` : null;
+  if (!iso) {
+    m = /^(\d{1,2})[./](\d{1,2})[./](\d{4})$/.exec(t);
+    if (!m) return null;
+    const date = `${m[3]}-${m[2].padStart(2, '0')}-${m[1].padStart(2, '0')}`;
+    return isValidDate(date) ? date : null;
+  }
+  return isValidDate(iso) ? iso : null;
+}
+
+/** A date as the date field shows it: "05.03.2026" in German, "05/03/2026" in English. */
+export function dayFieldText(date: string): string {
+  const [y, mo, d] = date.split('-');
+  return currentLanguage() === 'en' ? `${d}/${mo}/${y}` : `${d}.${mo}.${y}`;
 }
 
 /** Day index of a typed date, or null when it is outside the shown days. */
