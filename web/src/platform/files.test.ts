@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
-import { NativeCommandError } from './invoke';
 import { readFileText, saveFile, saveResultMessage, type SaveResult } from './files';
 
 type Bridge = { invoke: ReturnType<typeof vi.fn> };
@@ -45,13 +44,11 @@ describe('saveFile in the desktop app', () => {
     expect(saveResultMessage(result, 'Bericht')).toBe('Speichern abgebrochen.');
   });
 
-  it.each(['Die Datei ist zu groß.', 'Dateityp wird nicht unterstützt.'])(
-    'rejects with the command text %s',
+  it.each(['Die Datei ist zu groß.', 'Dateityp wird nicht unterstützt.', 'Speichern fehlgeschlagen: Permission denied'])(
+    'rejects with the command text %s itself, unchanged',
     async (text) => {
       installBridge(() => Promise.reject(text));
-      const saving = saveFile('a.csv', 'x', 'text/csv');
-      await expect(saving).rejects.toBeInstanceOf(NativeCommandError);
-      await expect(saving).rejects.toThrow(text);
+      await expect(saveFile('a.csv', 'x', 'text/csv')).rejects.toBe(text);
     },
   );
 
@@ -59,7 +56,7 @@ describe('saveFile in the desktop app', () => {
     installBridge(() => {
       throw new Error('kaputt');
     });
-    await expect(saveFile('a.csv', 'x', 'text/csv')).rejects.toThrow('kaputt');
+    await expect(saveFile('a.csv', 'x', 'text/csv')).rejects.toBe('kaputt');
   });
 });
 

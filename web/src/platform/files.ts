@@ -1,6 +1,6 @@
 // Saving and reading files: the desktop app's save dialog, or an ordinary download in a browser.
 import { tr } from '@/lib/i18n';
-import { hasNativeBridge, invoke } from './invoke';
+import { hasNativeBridge, invoke, NativeCommandError } from './invoke';
 
 export type SaveResult = { status: 'saved'; path: string } | { status: 'cancelled' } | { status: 'downloaded' };
 
@@ -9,13 +9,18 @@ export const downloadUrlLifetimeMs = 4000;
 
 /**
  * Saves `data` (text is written as UTF-8 without a byte-order mark) under the proposed `name`.
- * Desktop: the host's save dialog; a rejection carries the host's message. Browser: a download of
- * type `mimeType`.
+ * Desktop: the host's save dialog; a failed save rejects with the host's message text itself (a
+ * string), for the caller to show. Browser: a download of type `mimeType`.
  */
 export async function saveFile(name: string, data: string | Uint8Array, mimeType: string): Promise<SaveResult> {
   if (hasNativeBridge()) {
     const bytes = typeof data === 'string' ? new TextEncoder().encode(data) : data;
-    const reply = await invoke('save_export', { name, data: Array.from(bytes) });
+    let reply: string | null;
+    try {
+      reply = await invoke('save_export', { name, data: Array.from(bytes) });
+    } catch (error) {
+      throw error instanceof NativeCommandError ? error.reply : error;
+    }
     return typeof reply === 'string' ? { status: 'saved', path: reply } : { status: 'cancelled' };
   }
   // Copy bytes into a plain ArrayBuffer-backed array: a Blob part must not be a shared buffer.
