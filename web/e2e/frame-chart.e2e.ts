@@ -52,6 +52,8 @@ describe('balance forecast chart', () => {
     await page.mouse.move(box.x + box.width * 0.8, box.y + box.height / 2);
     expect(await timeline.getAttribute('aria-valuenow')).toBe(pinned);
     expect(await inspector.getAttribute('data-side')).toBe('right');
+    await page.getByRole('button', { name: 'Stichtag schließen' }).click();
+    await inspector.waitFor({ state: 'detached' });
 
     // A date outside the shown days clears the selection and says which days are shown.
     const field = page.getByRole('textbox', { name: 'Kontostand zum Datum' });

@@ -203,7 +203,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
                 <stop offset="100%" stopColor="var(--chart-area)" stopOpacity={0.01} />
               </linearGradient>
             </defs>
-            <CartesianGrid vertical={false} stroke="var(--chart-grid)" strokeDasharray="3 5" />
+            <CartesianGrid vertical={false} syncWithTicks stroke="var(--chart-grid)" strokeDasharray="3 5" />
             <XAxis dataKey="day" type="number" domain={[0, lastIndex]} ticks={xTicks(lastIndex)} tickFormatter={shortTick}
               tick={{ fill: 'var(--dim)', fontSize: 11 }} axisLine={false} tickLine={false} />
             <YAxis domain={[y.min, y.max]} ticks={y.ticks} tickFormatter={yLabel} width={yWidth} tick={{ fill: 'var(--dim)', fontSize: 11 }}
