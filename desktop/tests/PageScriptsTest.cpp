@@ -1,0 +1,202 @@
+// The injected page scripts, run in a bare JavaScript context with a small stand-in for the DOM:
+// no window, no display.
+#include "embedded/links_js.h"
+#include "embedded/navigation_js.h"
+
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+#include <string>
+
+namespace vn {
+namespace {
+
+// Just enough of a page for the scripts: listeners, elements with closest(), one optional dialog,
+// links by href, location, and a recording of what the scripts did.
+constexpr const char* fakePage = R"js(
+var log = [];
+var listeners = [];
+var page = { dialog: false, links: [], base: null };
+class Element {
+  constructor(props) { Object.assign(this, props); }
+  closest(selector) {
+    for (let e = this; e; e = e.parent) {
+      if (selector.startsWith('input') && e.editable) return e;
+      if (selector === 'a[href]' && e.tag === 'a' && e.href !== undefined) return e;
+    }
+    return null;
+  }
+  getAttribute(name) { return this[name] === undefined ? null : this[name]; }
+  click() { log.push('click ' + this.href); }
+}
+var document = {
+  baseURI: 'app://main/payments/',
+  addEventListener(type, listener) { listeners.push([type, listener]); },
+  querySelector(selector) {
+    if (selector === '[role="dialog"]') return page.dialog ? new Element({}) : null;
+    if (selector === 'base[target]') return page.base;
+    const link = /^a\[href="(.*)"\]$/.exec(selector);
+    if (link) return page.links.includes(link[1]) ? new Element({ tag: 'a', href: link[1] }) : null;
+    throw new Error('unexpected selector ' + selector);
+  },
+};
+class URL {
+  constructor(href, base) {
+    this.href = /^[a-z][a-z0-9+.-]*:/i.test(href) ? href : href.startsWith('/') ? 'app://main' + href : base + href;
+    this.protocol = this.href.slice(0, this.href.indexOf(':') + 1).toLowerCase();
+  }
+}
+var location = { pathname: '/payments/', assign(route) { log.push('assign ' + route); } };
+var window = {
+  addEventListener(type, listener) { listeners.push([type, listener]); },
+  webkit: { messageHandlers: { vellanordaOpen: { postMessage(uri) { log.push('open ' + uri); } } } },
+};
+function fire(type, props) {
+  let prevented = !!props.defaultPrevented;
+  const event = Object.assign({ altKey: false, ctrlKey: false, metaKey: false, shiftKey: false, repeat: false,
+    button: 0, target: new Element({}) }, props, { preventDefault() { prevented = true; } });
+  Object.defineProperty(event, 'defaultPrevented', { get: () => prevented });
+  for (const [t, listener] of listeners) if (t === type) listener(event);
+  return JSON.stringify({ log, prevented });
+}
+)js";
+
+class PageScript {
+public:
+    explicit PageScript(std::string_view script) : m_context(jsc_context_new())
+    {
+        evaluate(fakePage);
+        evaluate(std::string(script));
+    }
+    ~PageScript() { g_object_unref(m_context); }
+
+    void evaluate(const std::string& code)
+    {
+        JSCValue* value = jsc_context_evaluate(m_context, code.c_str(), static_cast<gssize>(code.size()));
+        m_last.clear();
+        if (JSCException* exception = jsc_context_get_exception(m_context)) {
+            ADD_FAILURE() << jsc_exception_get_message(exception) << " in " << code.substr(0, 120);
+            jsc_context_clear_exception(m_context);
+        } else if (jsc_value_is_string(value)) {
+            char* text = jsc_value_to_string(value);
+            m_last = text;
+            g_free(text);
+        }
+        g_object_unref(value);
+    }
+    const std::string& last() const { return m_last; }
+
+private:
+    JSCContext* m_context;
+    std::string m_last;
+};
+
+struct KeyCase {
+    const char* label;
+    const char* setup; // JavaScript run before the key press
+    const char* event; // properties of the keydown event
+    const char* expected;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.label; }
+
+class NavigationScriptTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(NavigationScriptTest, AltDigitGoesToItsRoute)
+{
+    PageScript script(embedded::navigationJs);
+    script.evaluate(GetParam().setup);
+    script.evaluate(std::string("fire('keydown', {") + GetParam().event + "})");
+    EXPECT_EQ(script.last(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NavigationScriptTest,
+    ::testing::Values(
+        KeyCase{"sidebar link clicked", "page.links = ['/dashboard/']", "altKey: true, code: 'Digit1'",
+            R"({"log":["click /dashboard/"],"prevented":true})"},
+        KeyCase{"full load without a link", "", "altKey: true, code: 'Digit2'",
+            R"({"log":["assign /future/"],"prevented":true})"},
+        KeyCase{"scenarios", "page.links = ['/scenarios/']", "altKey: true, code: 'Digit3'",
+            R"({"log":["click /scenarios/"],"prevented":true})"},
+        KeyCase{"already on the page", "location.pathname = '/dashboard/'", "altKey: true, code: 'Digit1'",
+            R"({"log":[],"prevented":false})"},
+        KeyCase{"Alt+Shift", "", "altKey: true, shiftKey: true, code: 'Digit1'", R"({"log":[],"prevented":false})"},
+        KeyCase{"Ctrl+Alt", "", "altKey: true, ctrlKey: true, code: 'Digit1'", R"({"log":[],"prevented":false})"},
+        KeyCase{"Meta+Alt", "", "altKey: true, metaKey: true, code: 'Digit1'", R"({"log":[],"prevented":false})"},
+        KeyCase{"held down", "", "altKey: true, repeat: true, code: 'Digit2'", R"({"log":[],"prevented":false})"},
+        KeyCase{"Alt+4", "", "altKey: true, code: 'Digit4'", R"({"log":[],"prevented":false})"},
+        KeyCase{"no Alt", "", "code: 'Digit1'", R"({"log":[],"prevented":false})"},
+        KeyCase{"inherited property name", "", "altKey: true, code: 'toString'", R"({"log":[],"prevented":false})"},
+        KeyCase{"typing in a field", "", "altKey: true, code: 'Digit2', target: new Element({ editable: true })",
+            R"({"log":[],"prevented":false})"},
+        KeyCase{"inside an editable element", "",
+            "altKey: true, code: 'Digit2', target: new Element({ parent: new Element({ editable: true }) })",
+            R"({"log":[],"prevented":false})"},
+        KeyCase{"dialog open", "page.dialog = true", "altKey: true, code: 'Digit3'", R"({"log":[],"prevented":false})"}),
+    [](const auto& info) {
+        std::string name = info.param.label;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+struct ClickCase {
+    const char* label;
+    const char* setup;
+    const char* event;
+    const char* expected;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.label; }
+
+class LinkScriptTest : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(LinkScriptTest, NewWindowLinksGoToTheSystem)
+{
+    PageScript script(embedded::linksJs);
+    script.evaluate(GetParam().setup);
+    script.evaluate(std::string("fire('click', {") + GetParam().event + "})");
+    EXPECT_EQ(script.last(), GetParam().expected);
+}
+
+#define LINK(href, extra) "target: new Element({ tag: 'a', href: '" href "'" extra " })"
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkScriptTest,
+    ::testing::Values(
+        ClickCase{"target _blank", "", LINK("https://example.org/a?b=1", ", target: '_blank'"),
+            R"({"log":["open https://example.org/a?b=1"],"prevented":true})"},
+        ClickCase{"base target", "page.base = new Element({ target: '_blank' })", LINK("http://example.org/", ""),
+            R"({"log":["open http://example.org/"],"prevented":true})"},
+        ClickCase{"Ctrl held", "", "ctrlKey: true, " LINK("mailto:kuendigung@example.org", ""),
+            R"({"log":["open mailto:kuendigung@example.org"],"prevented":true})"},
+        ClickCase{"Shift held", "", "shiftKey: true, " LINK("tel:+4930123", ""),
+            R"({"log":["open tel:+4930123"],"prevented":true})"},
+        ClickCase{"inner element of the link", "",
+            "target: new Element({ parent: new Element({ tag: 'a', href: 'https://example.org/', target: '_blank' }) })",
+            R"({"log":["open https://example.org/"],"prevented":true})"},
+        ClickCase{"plain click stays in the page", "", LINK("https://example.org/", ""),
+            R"({"log":[],"prevented":false})"},
+        ClickCase{"Meta held", "", "metaKey: true, " LINK("https://example.org/", ", target: '_blank'"),
+            R"({"log":[],"prevented":false})"},
+        ClickCase{"Alt held", "", "altKey: true, " LINK("https://example.org/", ", target: '_blank'"),
+            R"({"log":[],"prevented":false})"},
+        ClickCase{"middle button", "", "button: 1, " LINK("https://example.org/", ", target: '_blank'"),
+            R"({"log":[],"prevented":false})"},
+        ClickCase{"handled by the page", "", "defaultPrevented: true, " LINK("https://example.org/", ", target: '_blank'"),
+            R"({"log":[],"prevented":true})"},
+        ClickCase{"own page in a new window", "", LINK("/future/", ", target: '_blank'"),
+            R"({"log":[],"prevented":false})"},
+        ClickCase{"script address", "", LINK("javascript:alert(1)", ", target: '_blank'"),
+            R"({"log":[],"prevented":false})"},
+        ClickCase{"file address", "", "ctrlKey: true, " LINK("file:///etc/passwd", ""),
+            R"({"log":[],"prevented":false})"}),
+    [](const auto& info) {
+        std::string name = info.param.label;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+} // namespace
+} // namespace vn
