@@ -108,7 +108,8 @@ gboolean onCommand(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
     auto respond = [reply, jsContext](Reply answer) {
         std::string json = jsonOfReply(answer);
         platform::gtk::postToMain([reply, jsContext, json = std::move(json)] {
-            JSCValue* result = jsc_value_new_from_json(jsContext, json.c_str());
+            // Sent as JSON text: the page parses it, which keeps the reply's key order.
+            JSCValue* result = jsc_value_new_string(jsContext, json.c_str());
             webkit_script_message_reply_return_value(reply, result);
             g_object_unref(result);
             g_object_unref(jsContext);

@@ -223,6 +223,8 @@ async function main() {
   check('eb_status in a fresh data folder: not configured, default redirect',
     fresh.ok && same(fresh.value, { configured: false, appIdMasked: null, redirectUrl: defaultRedirect, stagedPemName: null }),
     fresh.json);
+  check('the reply keeps its fields in the record\'s order',
+    fresh.ok && Object.keys(fresh.value).join(',') === 'configured,appIdMasked,redirectUrl,stagedPemName', fresh.json);
   const noKey = await invoke('eb_save_config', { appId, redirectUrl: loopbackRedirect });
   check('saving without a key file asks for it', !noKey.ok && noKey.value === 'Bitte wähle deine heruntergeladene .pem-Schlüsseldatei aus.', noKey.json);
 

@@ -26,7 +26,13 @@
   const invoke = (name, args) =>
     Promise.resolve()
       .then(() => channel.postMessage({ cmd: String(name), args: pack(args) }))
-      .then((reply) => {
+      .then((text) => {
+        let reply;
+        try {
+          reply = typeof text === 'string' ? JSON.parse(text) : text;
+        } catch {
+          reply = undefined;
+        }
         if (reply && reply.ok === true) return reply.value === undefined ? null : reply.value;
         throw reply && typeof reply.value === 'string' ? reply.value : 'Ungültige Antwort des Programms.';
       }, (error) => {
