@@ -2,11 +2,11 @@
 
 #include "bank/Crypto.h"
 #include "bank/Text.h"
+#include "bank/TrustStore.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <cstring>
@@ -42,22 +42,6 @@ std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* t
 {
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
-}
-
-// Adds the certificates of the extra CA file to the store curl has already loaded.
-CURLcode addExtraCertificates(CURL*, void* sslContext, void* pemPath)
-{
-    auto* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_file(static_cast<const std::string*>(pemPath)->c_str(), "r"));
-    if (!store || !bio)
-        return CURLE_SSL_CACERT_BADFILE;
-    int added = 0;
-    while (X509* certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-        if (X509_STORE_add_cert(store, certificate) == 1)
-            ++added;
-        X509_free(certificate);
-    }
-    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 ProviderReply failure(std::string code, bool sessionGone = false)
@@ -189,7 +173,7 @@ ProviderReply providerRequest(const ProviderSettings& settings, HttpMethod metho
         return failure("unavailable");
 
     std::string received;
-    std::string caFile = settings.extraCaFile ? settings.extraCaFile->string() : std::string();
+    ConnectionTrust trust(settings.extraCaFile);
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
@@ -201,10 +185,7 @@ ProviderReply providerRequest(const ProviderSettings& settings, HttpMethod metho
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
-    if (!caFile.empty()) {
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, addExtraCertificates);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &caFile);
-    }
+    trust.applyTo(handle);
     switch (method) {
     case HttpMethod::Get:
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);

@@ -1,5 +1,6 @@
 #include "bank/BankCommands.h"
 #include "bank/Crypto.h"
+#include "bank/ProviderClient.h"
 #include "bank/Text.h"
 #include "bank/Vault.h"
 #include "commands/Dispatcher.h"
@@ -800,6 +801,78 @@ TEST(BankTls, UntrustedCertificateIsRefused)
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.value, "unavailable");
     EXPECT_TRUE(provider.requests().empty());
+}
+
+// The system's certificates are parsed once per process; each connection must still trust
+// exactly what its settings name at the moment it is made.
+TEST(BankTls, TrustFollowsTheSettingsOfEachRequest)
+{
+    FakeProvider first(FakeProvider::Expectations { appId, testKeys().publicPem });
+    FakeProvider second(FakeProvider::Expectations { appId, testKeys().publicPem });
+    TempFolder data("vn-bank-tls-");
+    VaultData vault;
+    vault.appId = appId;
+    vault.privateKeyPem = testKeys().privatePkcs8;
+    fs::path shared = data.path() / "ca.pem";
+    writeBytes(shared, readBytes(first.caFile()));
+
+    struct Case {
+        std::string label;
+        const FakeProvider* server;
+        std::optional<fs::path> caFile;
+        std::string replacedCa; // written to `shared` before the request when not empty
+        bool trusted;
+    };
+    const std::vector<Case> cases = {
+        { "first with its CA", &first, first.caFile(), "", true },
+        { "second with the first's CA", &second, first.caFile(), "", false },
+        { "second without an extra CA", &second, std::nullopt, "", false },
+        { "second with its own CA", &second, second.caFile(), "", true },
+        { "first with the second's CA", &first, second.caFile(), "", false },
+        { "first with the shared file", &first, shared, "", true },
+        { "first after the shared file names the second's CA", &first, shared, readBytes(second.caFile()), false },
+        { "second with the rewritten shared file", &second, shared, "", true },
+        { "first with a CA file that is gone", &first, data.path() / "missing.pem", "", false },
+        { "first after the shared file lost its certificates", &first, shared, "no certificate here\n", false },
+        { "first with its CA again", &first, first.caFile(), "", true },
+    };
+    for (const auto& c : cases) {
+        if (!c.replacedCa.empty())
+            writeBytes(shared, c.replacedCa);
+        ProviderSettings settings;
+        settings.apiBase = c.server->baseUrl();
+        settings.extraCaFile = c.caFile;
+        settings.timeout = std::chrono::milliseconds(5000);
+        std::size_t before = c.server->requests().size();
+        auto reply = providerRequest(settings, HttpMethod::Get, "/aspsps?country=DE&psu_type=personal", std::nullopt, vault);
+        EXPECT_EQ(reply.ok(), c.trusted) << c.label;
+        if (!c.trusted) {
+            EXPECT_EQ(reply.error ? reply.error->code : "", "unavailable") << c.label;
+            EXPECT_EQ(c.server->requests().size(), before) << c.label << ": the request reached an untrusted server";
+        }
+    }
+}
+
+// Concurrent first requests share the parse of the system's certificates safely.
+TEST(BankTls, ConcurrentRequestsEachVerifyTheirServer)
+{
+    FakeProvider trusted(FakeProvider::Expectations { appId, testKeys().publicPem });
+    FakeProvider stranger(FakeProvider::Expectations { appId, testKeys().publicPem });
+    VaultData vault;
+    vault.appId = appId;
+    vault.privateKeyPem = testKeys().privatePkcs8;
+    std::vector<std::future<bool>> results;
+    for (int i = 0; i < 8; ++i) {
+        results.push_back(std::async(std::launch::async, [&, i] {
+            ProviderSettings settings;
+            settings.apiBase = (i % 2 ? stranger : trusted).baseUrl();
+            settings.extraCaFile = trusted.caFile();
+            return providerRequest(settings, HttpMethod::Get, "/aspsps?country=DE&psu_type=personal", std::nullopt, vault).ok();
+        }));
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(results[i].get(), i % 2 == 0) << i;
+    EXPECT_TRUE(stranger.requests().empty());
 }
 
 TEST_F(BankCommandsTest, BadInputChangesNothing)
