@@ -262,8 +262,10 @@ export function scenarioDiff(plan: Plan, base: Projection, sim: Projection): Sce
   }
   const collator = new Intl.Collator(localeTag());
   changes.sort((x, y) => (x.date < y.date ? -1 : x.date > y.date ? 1 : collator.compare(x.title, y.title)));
-  const baseSide = side(base, plan.bufferCents);
-  const simSide = side(sim, plan.bufferCents);
+  // The buffer in force: the plan's, or the primary account's own when it has further accounts.
+  const buffer = primaryAccountView(plan).bufferCents;
+  const baseSide = side(base, buffer);
+  const simSide = side(sim, buffer);
   const net = simSide.endCents - baseSide.endCents;
   return {
     changes,

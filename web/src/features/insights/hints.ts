@@ -4,7 +4,7 @@ import { daysInMonth } from '@/lib/dates';
 import { localeTag, tr } from '@/lib/i18n';
 import { formatMoney } from '@/lib/money';
 import type { Plan } from '@/lib/plan';
-import { primaryAccountView } from '@/lib/occurrences';
+import { isInternalRecordId, primaryAccountView } from '@/lib/occurrences';
 import { projectHorizon, type Projection } from '@/lib/balances';
 
 export interface SavingsHint {
@@ -124,9 +124,11 @@ export function findSavingsHints(plan: Plan, projection: Projection = projectHor
     if (rise < 10_000 || rise * 5 < previous.expenseCents) continue;
     const name = monthName(month.date);
     const prefix = month.date.slice(0, 7);
-    const recordIds = [
-      ...new Set(projection.occurrences.filter((o) => o.direction === 'expense' && o.date.startsWith(prefix)).map((o) => o.recordId)),
-    ];
+    // Transfers and loan flows leave the account but are no spending.
+    const spending = projection.occurrences.filter(
+      (o) => o.direction === 'expense' && !isInternalRecordId(o.recordId) && o.date.startsWith(prefix),
+    );
+    const recordIds = [...new Set(spending.map((o) => o.recordId))];
     const estimated = month.estimatedCents > 0 || previous.estimatedCents > 0;
     hints.push({
       id: 'month:' + month.date,

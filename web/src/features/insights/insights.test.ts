@@ -185,3 +185,36 @@ describe('findSavingsHints', () => {
     }
   });
 });
+
+describe('with a further account', () => {
+  const savings = { id: 'savings', name: 'Tagesgeld', openingBalanceCents: 0, balanceAsOfDate: '2025-03-01', createdAt: stamp, updatedAt: stamp };
+  const withSavings = (fields: Record<string, unknown>) =>
+    plan({
+      account: { id: 'primary', name: 'Giro', openingBalanceCents: 100_000, balanceAsOfDate: '2025-03-01', bufferCents: 80_000, createdAt: stamp, updatedAt: stamp },
+      accounts: [savings],
+      ...fields,
+    });
+
+  it('compares a scenario with the buffer the primary account has in force', () => {
+    // Plan buffer 100 €, the account's own 800 €: the balance of 750 € from 5 March is below the one that applies.
+    const p = withSavings({ events: [expense('car', 'Auto', 25_000, '2025-03-05')] });
+    const base = projectHorizon(p, 1);
+    const sim = projectHorizon(p, 1, [{ type: 'event', event: expense('car', 'Auto', 30_000, '2025-03-05') }]);
+    const diff = scenarioDiff(p, base, sim);
+    expect(diff.base.firstBelowBuffer).toBe('2025-03-05');
+    expect(diff.sim.firstBelowBuffer).toBe('2025-03-05');
+    expect(diff).toMatchObject({ netCents: -5_000, exact: true });
+  });
+
+  it('names only the spending records behind a month hint, not a transfer to savings', () => {
+    const p = withSavings({
+      account: { id: 'primary', name: 'Giro', openingBalanceCents: 0, balanceAsOfDate: '2025-02-15', createdAt: stamp, updatedAt: stamp },
+      accounts: [{ ...savings, balanceAsOfDate: '2025-02-15' }],
+      events: [expense('mar', 'März', 200_000, '2025-03-05'), expense('apr', 'April', 250_000, '2025-04-05')],
+      transfers: [{ id: 't', fromAccountId: 'primary', toAccountId: 'savings', amountCents: 10_000, date: '2025-04-07', arrivalDate: '2025-04-07', note: '', createdAt: stamp, updatedAt: stamp }],
+    });
+    const hints = findSavingsHints(p).filter((h) => h.id.startsWith('month:'));
+    expect(hints.map((h) => [h.id, h.recordIds])).toEqual([['month:2025-04-30', ['apr']]]);
+    expect(hints[0].reason).toBe('Die geplanten Ausgaben steigen gegenüber dem Vormonat um 500,00\u00a0€.');
+  });
+});
