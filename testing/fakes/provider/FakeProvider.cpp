@@ -169,6 +169,8 @@ FakeProvider::FakeProvider(Expectations expectations)
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
     m_server->Delete(".*", handler);
+    // Replies go out at once instead of waiting for the client's delayed acknowledgement.
+    m_server->set_tcp_nodelay(true);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("fake provider could not bind");
