@@ -5,86 +5,16 @@
 // `dbus-run-session` and `xvfb-run`.
 import { spawn, execFileSync } from 'node:child_process';
 import { generateKeyPairSync } from 'node:crypto';
-import { mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync, statSync, existsSync } from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
+import { writeFileSync, readFileSync, readdirSync, statSync, existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
+import {
+  arg, artifacts, check, children, exec, execAsync, freePort, newSession, run, scratchFolder, session, sleep,
+  startDriver, until, wd,
+} from './harness.mjs';
 
-const argv = process.argv.slice(2);
-const arg = (name) => {
-  const i = argv.indexOf(`--${name}`);
-  if (i < 0 || i + 1 >= argv.length) throw new Error(`missing --${name}`);
-  return argv[i + 1];
-};
-const binary = arg('binary');
-const driverPath = arg('driver');
 const providerPath = arg('provider');
-const artifacts = arg('artifacts');
-mkdirSync(artifacts, { recursive: true });
 
-const children = [];
-let failures = 0;
-let passes = 0;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function check(name, ok, detail = '') {
-  if (ok) passes++;
-  else failures++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
-
-function start(cmd, args, options = {}) {
-  const child = spawn(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
-  child.output = '';
-  child.stdout?.on('data', (d) => (child.output += d));
-  child.stderr.on('data', (d) => (child.output += d));
-  children.push(child);
-  return child;
-}
-
-async function until(what, fn, timeoutMs = 15000, stepMs = 100) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await fn();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(stepMs);
-  }
-  throw new Error(`timed out waiting for ${what}: ${last instanceof Error ? last.message : JSON.stringify(last)}`);
-}
-
-let base;
-async function wd(method, route, body) {
-  const res = await fetch(`${base}${route}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await res.json();
-  if (!res.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value ?? json)}`);
-  return json.value;
-}
-
-let session;
-let home = '';
-const exec = (script, args = []) => wd('POST', `/session/${session}/execute/sync`, { script, args });
-const execAsync = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args });
 // Every reply the page got, to look for secrets in afterwards.
 const replies = [];
 // Runs `invoke` in the page and reports {ok, value} instead of throwing. The reply is sent back as
@@ -141,8 +71,7 @@ const appId = 'a1b2c3d4-e5f6-4890-abcd-ef0123456789';
 const defaultRedirect = 'https://localhost:4341/callback';
 
 async function main() {
-  home = path.join(os.tmpdir(), `vn-e2e-bank-${process.pid}`);
-  rmSync(home, { recursive: true, force: true });
+  const home = scratchFolder('vn-e2e-bank');
   const dataHome = path.join(home, 'data');
   const keys = path.join(home, 'keys');
   const fixtures = path.join(home, 'fixtures');
@@ -205,16 +134,9 @@ async function main() {
     VELLANORDA_PROVIDER_API_BASE: baseUrl,
     VELLANORDA_PROVIDER_CA_FILE: caFile,
   };
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
   // The driver starts the host with its own environment and working folder.
-  const driver = start(driverPath, [`--port=${port}`, '--host=127.0.0.1'], { env, cwd: keys });
-  await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
-  const created = await wd('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
-  });
-  session = created.sessionId;
-  await wd('POST', `/session/${session}/timeouts`, { script: 60000, pageLoad: 30000 });
+  const driver = await startDriver({ env, cwd: keys });
+  await newSession();
   await wd('POST', `/session/${session}/url`, { url: 'app://main/banks/' });
   await until('the bridge', () => exec(`return typeof window.__VELLANORDA__?.invoke === 'function';`));
 
@@ -388,24 +310,4 @@ async function main() {
   await wd('DELETE', `/session/${session}`).catch(() => {});
 }
 
-const watchdog = setTimeout(() => {
-  console.log('FAIL the test took longer than 150 s');
-  for (const c of children) { console.log(`--- ${c.spawnfile}\n${c.output.slice(-3000)}`); try { c.kill('SIGKILL'); } catch { /* gone */ } }
-  process.exit(1);
-}, 150000);
-
-try {
-  await main();
-} catch (e) {
-  failures++;
-  console.log(`FAIL ${e.stack || e}`);
-  for (const c of children) if (c.output) console.log(`--- ${c.spawnfile}\n${c.output.slice(-3000)}`);
-} finally {
-  for (const c of children.reverse()) {
-    try { c.kill('SIGTERM'); } catch { /* gone */ }
-  }
-  if (home) rmSync(home, { recursive: true, force: true });
-}
-clearTimeout(watchdog);
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+await run(main, 150000);

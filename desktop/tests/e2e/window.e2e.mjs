@@ -1,84 +1,12 @@
 // End-to-end test of the real window: starts the host through WebKitWebDriver under Xvfb and drives
 // it over plain W3C WebDriver HTTP. Run by CTest inside `dbus-run-session` and `xvfb-run`.
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync, readFileSync, rmSync, existsSync } from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
+import {
+  artifacts, check, exec, execAsync, newSession, run, scratchFolder, session, sleep, start, startDriver, until, wd,
+} from './harness.mjs';
 
-const argv = process.argv.slice(2);
-const arg = (name) => {
-  const i = argv.indexOf(`--${name}`);
-  if (i < 0 || i + 1 >= argv.length) throw new Error(`missing --${name}`);
-  return argv[i + 1];
-};
-const binary = arg('binary');
-const driverPath = arg('driver');
-const artifacts = arg('artifacts');
-mkdirSync(artifacts, { recursive: true });
-
-const children = [];
-let failures = 0;
-let passes = 0;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function check(name, ok, detail = '') {
-  if (ok) passes++;
-  else failures++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
-
-function start(cmd, args, options = {}) {
-  const child = spawn(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
-  child.output = '';
-  child.stdout.on('data', (d) => (child.output += d));
-  child.stderr.on('data', (d) => (child.output += d));
-  children.push(child);
-  return child;
-}
-
-async function until(what, fn, timeoutMs = 15000, stepMs = 100) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await fn();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(stepMs);
-  }
-  throw new Error(`timed out waiting for ${what}: ${last instanceof Error ? last.message : JSON.stringify(last)}`);
-}
-
-let base;
-async function wd(method, route, body) {
-  const res = await fetch(`${base}${route}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await res.json();
-  if (!res.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value ?? json)}`);
-  return json.value;
-}
-
-let session;
-let home = '';
-const exec = (script, args = []) => wd('POST', `/session/${session}/execute/sync`, { script, args });
-const execAsync = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args });
 // Runs `invoke` in the page and reports {ok, value} instead of throwing.
 const invoke = (name, args) =>
   execAsync(
@@ -96,8 +24,7 @@ async function main() {
   await sleep(300);
 
   // A default handler for https links that records what it was given (the GIO opener's target).
-  home = path.join(os.tmpdir(), `vn-e2e-home-${process.pid}`);
-  rmSync(home, { recursive: true, force: true });
+  const home = scratchFolder('vn-e2e-home');
   mkdirSync(path.join(home, 'data', 'applications'), { recursive: true });
   mkdirSync(path.join(home, 'config'), { recursive: true });
   const opened = path.join(home, 'opened.txt');
@@ -108,20 +35,13 @@ async function main() {
   writeFileSync(path.join(home, 'config', 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=vn-e2e-opener.desktop\n');
   const env = { ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') };
 
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
   // The host starts in an empty folder, where the save dialog opens.
   const folder = path.join(home, 'saves');
   mkdirSync(folder);
-  const driver = start(driverPath, [`--port=${port}`, '--host=127.0.0.1'], { env, cwd: folder });
-  await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
+  await startDriver({ env, cwd: folder });
 
-  const created = await wd('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
-  });
-  session = created.sessionId;
+  const created = await newSession();
   check('session created with the host binary', !!session, created.capabilities?.browserName);
-  await wd('POST', `/session/${session}/timeouts`, { script: 60000, pageLoad: 30000 });
 
   await wd('POST', `/session/${session}/url`, { url: 'app://main/' });
   const url = await wd('GET', `/session/${session}/url`);
@@ -282,27 +202,6 @@ async function main() {
   try { execFileSync('import', ['-window', 'root', path.join(artifacts, 'screen.png')]); } catch { /* optional */ }
 
   await wd('DELETE', `/session/${session}`).catch(() => {});
-  void driver;
 }
 
-const watchdog = setTimeout(() => {
-  console.log('FAIL the test took longer than 180 s');
-  for (const c of children) { console.log(`--- ${c.spawnfile}\n${c.output.slice(-3000)}`); try { c.kill('SIGKILL'); } catch { /* gone */ } }
-  process.exit(1);
-}, 180000);
-
-try {
-  await main();
-} catch (e) {
-  failures++;
-  console.log(`FAIL ${e.stack || e}`);
-  for (const c of children) if (c.output) console.log(`--- ${c.spawnfile}\n${c.output.slice(-3000)}`);
-} finally {
-  for (const c of children.reverse()) {
-    try { c.kill('SIGTERM'); } catch { /* gone */ }
-  }
-  if (home) rmSync(home, { recursive: true, force: true });
-}
-clearTimeout(watchdog);
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+await run(main, 180000);

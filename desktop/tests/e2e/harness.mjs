@@ -1,0 +1,140 @@
+// Shared harness of the real-window tests: command-line arguments, checks and their summary, child
+// processes, and a W3C WebDriver session on WebKitWebDriver driving the host binary.
+import { spawn } from 'node:child_process';
+import { mkdirSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const argv = process.argv.slice(2);
+export const arg = (name) => {
+  const i = argv.indexOf(`--${name}`);
+  if (i < 0 || i + 1 >= argv.length) throw new Error(`missing --${name}`);
+  return argv[i + 1];
+};
+export const binary = arg('binary');
+export const driverPath = arg('driver');
+export const artifacts = arg('artifacts');
+mkdirSync(artifacts, { recursive: true });
+
+// Every child started, stopped in reverse order when the test ends.
+export const children = [];
+let failures = 0;
+let passes = 0;
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function check(name, ok, detail = '') {
+  if (ok) passes++;
+  else failures++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+// Starts a child whose output (stdout and stderr together) collects in `child.output`.
+export function start(cmd, args, options = {}) {
+  const child = spawn(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
+  child.output = '';
+  child.stdout?.on('data', (d) => (child.output += d));
+  child.stderr?.on('data', (d) => (child.output += d));
+  children.push(child);
+  return child;
+}
+
+export async function until(what, fn, timeoutMs = 15000, stepMs = 100) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(stepMs);
+  }
+  throw new Error(`timed out waiting for ${what}: ${last instanceof Error ? last.message : JSON.stringify(last)}`);
+}
+
+// A folder below the system's temporary folder, emptied now and removed when the test ends.
+const scratch = [];
+export function scratchFolder(prefix) {
+  const folder = path.join(os.tmpdir(), `${prefix}-${process.pid}`);
+  rmSync(folder, { recursive: true, force: true });
+  scratch.push(folder);
+  return folder;
+}
+
+// The driver's address and the current session id (live bindings for the tests' routes).
+export let base;
+export let session;
+
+export async function wd(method, route, body) {
+  const res = await fetch(`${base}${route}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value ?? json)}`);
+  return json.value;
+}
+
+// WebKitWebDriver on a free loopback port; the host it starts inherits `options` (env, cwd).
+export async function startDriver(options) {
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  const driver = start(driverPath, [`--port=${port}`, '--host=127.0.0.1'], options);
+  await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
+  return driver;
+}
+
+// A session running the host binary in automation mode, with generous script and load timeouts.
+export async function newSession() {
+  const created = await wd('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+  });
+  session = created.sessionId;
+  await wd('POST', `/session/${session}/timeouts`, { script: 60000, pageLoad: 30000 });
+  return created;
+}
+
+export const exec = (script, args = []) => wd('POST', `/session/${session}/execute/sync`, { script, args });
+export const execAsync = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args });
+
+const dumpOutput = (c) => console.log(`--- ${c.spawnfile}\n${c.output.slice(-3000)}`);
+
+// Runs the test body under a watchdog, stops every child, prints the summary and exits 0 only when
+// nothing failed.
+export async function run(main, timeoutMs) {
+  const watchdog = setTimeout(() => {
+    console.log(`FAIL the test took longer than ${timeoutMs / 1000} s`);
+    for (const c of children) { dumpOutput(c); try { c.kill('SIGKILL'); } catch { /* gone */ } }
+    process.exit(1);
+  }, timeoutMs);
+
+  try {
+    await main();
+  } catch (e) {
+    failures++;
+    console.log(`FAIL ${e.stack || e}`);
+    for (const c of children) if (c.output) dumpOutput(c);
+  } finally {
+    for (const c of children.reverse()) {
+      try { c.kill('SIGTERM'); } catch { /* gone */ }
+    }
+    for (const folder of scratch) rmSync(folder, { recursive: true, force: true });
+  }
+  clearTimeout(watchdog);
+  console.log(`${passes} passed, ${failures} failed`);
+  process.exit(failures === 0 ? 0 : 1);
+}
