@@ -13,5 +13,7 @@ export default defineConfig({
     testTimeout: 60000,
     hookTimeout: 60000,
     fileParallelism: true,
+    // Each file drives its own Chromium; a few at a time keeps timings close to a user's machine.
+    maxWorkers: 4,
   },
 });
