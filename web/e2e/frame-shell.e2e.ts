@@ -54,6 +54,43 @@ describe('frame', () => {
     await context.close();
   });
 
+  it('adopts the exported frame when its streamed markup is revealed late, instead of drawing a second one', async () => {
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    await context.addInitScript(() => {
+      const w = window as unknown as { $RV?: (queue: unknown[]) => void; frames?: number; firstFrame?: Element };
+      // The export streams the frame in a hidden block that an inline script moves into place a moment
+      // later; on a busy machine the framework can start before that. Hold the move until after load.
+      let reveal: ((queue: unknown[]) => void) | undefined;
+      Object.defineProperty(window, '$RV', {
+        configurable: true,
+        get: () => reveal && ((queue: unknown[]) => {
+          const run = () => setTimeout(() => reveal!(queue), 1500);
+          if (document.readyState === 'complete') run(); else window.addEventListener('load', run);
+        }),
+        set: (fn: (queue: unknown[]) => void) => { reveal = fn; },
+      });
+      w.frames = 0;
+      new MutationObserver(() => {
+        const all = document.querySelectorAll('.app-frame');
+        w.frames = Math.max(w.frames ?? 0, all.length);
+        w.firstFrame ??= all[0];
+      }).observe(document, { childList: true, subtree: true });
+    });
+    const page = await context.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(env.site.baseUrl + '/scenarios/');
+    await page.locator('main#main .vn-route-stage h1').waitFor();
+    const seen = await page.evaluate(() => {
+      const w = window as unknown as { frames: number; firstFrame?: Element };
+      return { frames: w.frames, adopted: !!w.firstFrame?.isConnected && !w.firstFrame.closest('[hidden]'), crumbs: document.querySelectorAll('.breadcrumb').length };
+    });
+    expect(seen).toEqual({ frames: 1, adopted: true, crumbs: 1 });
+    expect(await page.locator('.breadcrumb [aria-current="page"]').textContent()).toBe('Szenarien');
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it('navigates by keyboard and reacts to the hotkeys (hydrated)', async () => {
     const { page, context } = await openPage('/dashboard/');
     await page.keyboard.press('Tab');

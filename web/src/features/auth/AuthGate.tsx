@@ -1,5 +1,5 @@
 'use client';
-import { createContext, Suspense, use, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, Suspense, use, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
   clearAuthConfig, cryptoAvailable as detectCrypto, lockoutRemainingMs, readAuthConfig, resetWithRecoveryCode, setupVault,
   unlockVault, VaultCryptoError, writeAuthConfig, changePassphrase as changeVaultPassphrase, authConfigKey, type AuthConfig,
@@ -57,6 +57,16 @@ function LockedHold({ hydrating }: { hydrating: boolean }) {
   return null;
 }
 
+/**
+ * Reports that the markup below the gate is live. The export may stream that markup in a block the
+ * browser reveals a moment after the framework starts; an update from the gate reaching it before
+ * then would make React drop the exported markup and draw a second frame beside it.
+ */
+function ChildrenHydrated({ onHydrated }: { onHydrated: () => void }) {
+  useLayoutEffect(onHydrated, [onHydrated]);
+  return null;
+}
+
 /** The outermost component: shows the lock screen while local sign-in is on and locked, else its children. */
 export function AuthGate({ children }: { children: ReactNode }) {
   const [config, setConfig] = useState<AuthConfig | null>(null);
@@ -66,8 +76,10 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const [lock, setLock] = useState<LockState>({ mode: 'login', busy: false, error: '', now: 0, recoveryCode: null });
   const [formKey, setFormKey] = useState(0);
 
-  useLayoutEffect(() => {
-    applyTheme(readTheme(), { animate: false, persist: false });
+  const started = useRef(false);
+  const start = useCallback(() => {
+    if (started.current) return;
+    started.current = true;
     const stored = readAuthConfig();
     setConfig(stored);
     setLocked(!!stored?.enabled && currentVaultKey() === null);
@@ -75,6 +87,13 @@ export function AuthGate({ children }: { children: ReactNode }) {
     setLock((s) => ({ ...s, now: Date.now() }));
     setHydrated(true);
   }, []);
+
+  useLayoutEffect(() => {
+    applyTheme(readTheme(), { animate: false, persist: false });
+    // Locked: the lock screen replaces the held markup at once. Otherwise the gate's state changes only
+    // once the markup below has hydrated (see ChildrenHydrated).
+    if (readAuthConfig()?.enabled && currentVaultKey() === null) start();
+  }, [start]);
 
   const enabled = !!config?.enabled;
   const store = useCallback((next: AuthConfig) => { writeAuthConfig(next); setConfig(next); }, []);
@@ -233,6 +252,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
       ) : (
         <Suspense fallback={null}>
           <LockedHold hydrating={!hydrated} />
+          <ChildrenHydrated onHydrated={start} />
           {children}
         </Suspense>
       )}
