@@ -11,6 +11,7 @@ import { tr } from '@/lib/i18n';
 import { formatDay } from '@/features/shell/routes';
 import { useMotionAllowed } from '@/features/theme/motion';
 import { BalanceExplain } from '@/features/insights';
+import { signedMoney } from '@/features/insights/panels';
 import { useOptionalPlan } from '@/features/store';
 import './chart.css';
 import {
@@ -35,10 +36,6 @@ function uncut(plan: Plan, range: ChartRange, end: string, fromBalance: boolean,
 function project(plan: Plan, range: ChartRange, start: string, end: string, fromBalance: boolean, changes: ScenarioChange[] | null, percent = 100): Projection {
   const p = uncut(plan, range, end, fromBalance, changes, percent);
   return fromBalance ? p : cutProjection(p, start);
-}
-
-function signed(cents: number, currency: string): string {
-  return (cents > 0 ? '+' : '') + formatMoney(cents, currency);
 }
 
 /** Width of the y axis: 69 px, wider when the longest label would not fit. */
@@ -154,7 +151,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
           <div className="chart-value" data-testid="chart-value">{last ? money(last.value) : '–'}</div>
           <div className="chart-sub">
             <span>{comparing ? tr('Mit Änderung am', 'With change on') : tr('Erwarteter Stand am', 'Expected balance on')} {last ? longDate(last.date) : ''}</span>
-            <span className="chart-chip" data-down={chip.down ? 'true' : undefined}>{signed(chip.amountCents, currency)} {chip.text}</span>
+            <span className="chart-chip" data-down={chip.down ? 'true' : undefined}>{signedMoney(chip.amountCents, currency)} {chip.text}</span>
           </div>
         </div>
         <div className="range-group" role="group" aria-label={tr('Prognosezeitraum', 'Forecast period')}>
@@ -255,7 +252,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
             <dl>
               <dt>{tr('Aktueller Plan', 'Current plan')}</dt><dd>{money(shown.base)}</dd>
               {comparing ? <><dt>{tr('Szenario', 'Scenario')}</dt><dd>{money(shown.value)}</dd>
-                <dt>{tr('Differenz', 'Difference')}</dt><dd>{signed(shown.value - shown.base, currency)}</dd></> : null}
+                <dt>{tr('Differenz', 'Difference')}</dt><dd>{signedMoney(shown.value - shown.base, currency)}</dd></> : null}
             </dl>
             {rows.length === 0 ? <p className="muted">{tr('Keine Zahlungen an diesem Tag.', 'No payments on this day.')}</p> : (
               <ul>
