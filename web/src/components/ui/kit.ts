@@ -1,6 +1,7 @@
 // Pure helpers of the UI kit: amount text, field readers, category icons, one-shot query parameters.
 import { parseAmount } from '@/lib/money';
-import { localeTag, tr } from '@/lib/i18n';
+import { tr } from '@/lib/i18n';
+import { formatDay } from '@/features/shell/routes';
 
 export const defaultCategories = [
   'Wohnen', 'Einkommen', 'Lebensmittel', 'Mobilität', 'Versicherung', 'Internet', 'Gesundheit', 'Freizeit', 'Streaming', 'Sparen', 'Sonstiges',
@@ -88,12 +89,7 @@ export function categoryIconName(text: string): CategoryIconName {
 }
 
 export function formatShortDate(date: string, long = false): string {
-  const instant = new Date(`${date}T12:00:00Z`);
-  if (Number.isNaN(instant.getTime())) return date;
-  const options: Intl.DateTimeFormatOptions = long
-    ? { day: 'numeric', month: 'long', year: 'numeric', timeZone: 'UTC' }
-    : { day: '2-digit', month: 'short', timeZone: 'UTC' };
-  return new Intl.DateTimeFormat(localeTag(), options).format(instant);
+  return long ? formatDay(date, { day: 'numeric', month: 'long', year: 'numeric' }) : formatDay(date);
 }
 
 /** The query without the one-shot parameters, or null when none of them is present. */
