@@ -77,7 +77,3 @@ const euroWord = new RegExp(`(?<![${letter}])eur(?![${letter}])|€`, 'i');
 export function isForeignAmountHeader(header: string): boolean {
   return foreignWord.test(header) && !euroWord.test(header);
 }
-
-export function mentionsEuro(header: string): boolean {
-  return euroWord.test(header);
-}
