@@ -1,4 +1,5 @@
 // The activity log: its own database, pruned by retention and size, encrypted entry by entry while the vault is on.
+import { newId } from '@/lib/ids';
 import { authEnabled, decryptJson, encryptJson, isVaultEnvelope } from '@/lib/vault';
 import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, onForget, storageEnvironment } from '@/lib/store/runtime';
@@ -84,16 +85,8 @@ function notify(): void {
   }
 }
 
-function newEntryId(): string {
-  const c = (globalThis as { crypto?: Crypto }).crypto;
-  if (c && typeof c.randomUUID === 'function') return c.randomUUID();
-  let random = '';
-  for (let i = 0; i < 8; i++) random += Math.floor(Math.random() * 36).toString(36);
-  return 'a' + Date.now().toString(36) + random;
-}
-
 export function buildActivityEntry(input: ActivityInput, now: Date = new Date()): ActivityEntry {
-  return activityEntrySchema.parse({ ...input, v: input.v ?? 1, id: input.id ?? newEntryId(), at: input.at ?? now.toISOString() });
+  return activityEntrySchema.parse({ ...input, v: input.v ?? 1, id: input.id ?? newId(), at: input.at ?? now.toISOString() });
 }
 
 function vaultOn(): boolean {
