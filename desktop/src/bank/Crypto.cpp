@@ -96,6 +96,34 @@ struct CipherContextFree {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
+// AES-256-GCM in the given direction with key, nonce and additional data fed in; null on any failure.
+CipherContext gcmContext(std::string_view key, std::string_view nonce, std::string_view aad, int encrypt)
+{
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1
+        || EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()), reinterpret_cast<const unsigned char*>(nonce.data()), encrypt) != 1)
+        return nullptr;
+    int length = 0;
+    if (!aad.empty() && EVP_CipherUpdate(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(aad.data()), static_cast<int>(aad.size())) != 1)
+        return nullptr;
+    return ctx;
+}
+
+// Runs `input` through the cipher into `out`, advancing `written`. EVP lengths are int: large inputs go in chunks.
+bool cipherUpdate(EVP_CIPHER_CTX* ctx, std::string_view input, unsigned char* out, std::size_t& written)
+{
+    constexpr std::size_t chunk = 1 << 30;
+    int length = 0;
+    for (std::size_t offset = 0; offset < input.size(); offset += chunk) {
+        std::size_t part = std::min(chunk, input.size() - offset);
+        if (EVP_CipherUpdate(ctx, out + written, &length, reinterpret_cast<const unsigned char*>(input.data() + offset), static_cast<int>(part)) != 1)
+            return false;
+        written += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 }
 
 std::string randomBytes(std::size_t count)
@@ -127,25 +155,15 @@ std::optional<std::string> aesGcmEncrypt(std::string_view key, std::string_view 
 {
     if (key.size() != 32 || nonce.size() != gcmNonceSize || plaintext.size() > (std::size_t(1) << 36))
         return std::nullopt;
-    CipherContext ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1
-        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()), reinterpret_cast<const unsigned char*>(nonce.data())) != 1)
-        return std::nullopt;
-    int length = 0;
-    if (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(aad.data()), static_cast<int>(aad.size())) != 1)
+    CipherContext ctx = gcmContext(key, nonce, aad, 1);
+    if (!ctx)
         return std::nullopt;
     std::string out(plaintext.size() + gcmTagSize, '\0');
     auto* cursor = reinterpret_cast<unsigned char*>(out.data());
     std::size_t written = 0;
-    // EVP lengths are int: feed large inputs in chunks.
-    constexpr std::size_t chunk = 1 << 30;
-    for (std::size_t offset = 0; offset < plaintext.size(); offset += chunk) {
-        std::size_t part = std::min(chunk, plaintext.size() - offset);
-        if (EVP_EncryptUpdate(ctx.get(), cursor + written, &length, reinterpret_cast<const unsigned char*>(plaintext.data() + offset), static_cast<int>(part)) != 1)
-            return std::nullopt;
-        written += static_cast<std::size_t>(length);
-    }
+    if (!cipherUpdate(ctx.get(), plaintext, cursor, written))
+        return std::nullopt;
+    int length = 0;
     if (EVP_EncryptFinal_ex(ctx.get(), cursor + written, &length) != 1)
         return std::nullopt;
     written += static_cast<std::size_t>(length);
@@ -161,24 +179,15 @@ std::optional<std::string> aesGcmDecrypt(std::string_view key, std::string_view 
         return std::nullopt;
     std::string_view ciphertext = sealed.substr(0, sealed.size() - gcmTagSize);
     std::string tag(sealed.substr(sealed.size() - gcmTagSize));
-    CipherContext ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1
-        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()), reinterpret_cast<const unsigned char*>(nonce.data())) != 1)
-        return std::nullopt;
-    int length = 0;
-    if (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(aad.data()), static_cast<int>(aad.size())) != 1)
+    CipherContext ctx = gcmContext(key, nonce, aad, 0);
+    if (!ctx)
         return std::nullopt;
     std::string out(ciphertext.size(), '\0');
     auto* cursor = reinterpret_cast<unsigned char*>(out.data());
     std::size_t written = 0;
-    constexpr std::size_t chunk = 1 << 30;
-    for (std::size_t offset = 0; offset < ciphertext.size(); offset += chunk) {
-        std::size_t part = std::min(chunk, ciphertext.size() - offset);
-        if (EVP_DecryptUpdate(ctx.get(), cursor + written, &length, reinterpret_cast<const unsigned char*>(ciphertext.data() + offset), static_cast<int>(part)) != 1)
-            return std::nullopt;
-        written += static_cast<std::size_t>(length);
-    }
+    if (!cipherUpdate(ctx.get(), ciphertext, cursor, written))
+        return std::nullopt;
+    int length = 0;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(gcmTagSize), tag.data()) != 1)
         return std::nullopt;
     if (EVP_DecryptFinal_ex(ctx.get(), cursor + written, &length) != 1) {
