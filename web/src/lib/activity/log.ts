@@ -3,7 +3,7 @@ import { newId } from '@/lib/ids';
 import { authEnabled, decryptJson, encryptJson, isVaultEnvelope } from '@/lib/vault';
 import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, onForget, storageEnvironment } from '@/lib/store/runtime';
-import { sameStructure } from '@/lib/store/structure';
+import { deepFreeze, sameStructure } from '@/lib/store/structure';
 import { keyForWrite } from '@/lib/store/vaultState';
 import { activityEntrySchema, type ActivityEntry, type ActivityInput } from './schema';
 
@@ -133,14 +133,6 @@ onForget(() => {
   opened = new WeakMap();
   plainChecked = new Map();
 });
-
-function deepFreeze<T>(value: T): T {
-  if (typeof value === 'object' && value !== null && !Object.isFrozen(value)) {
-    Object.freeze(value);
-    for (const child of Object.values(value)) deepFreeze(child);
-  }
-  return value;
-}
 
 async function openSealed(key: CryptoKey, stored: SealedEntry, known: Map<string, ActivityEntry> | undefined,
   seen: Map<string, ActivityEntry>): Promise<ActivityEntry | null> {

@@ -1,4 +1,4 @@
-// Structural equality of stored values (as IndexedDB returns them) with values already checked.
+// Trees of stored values (as IndexedDB returns them): structural equality with values already checked, and freezing.
 
 /**
  * True when both are the same tree of plain objects, arrays and primitives (numbers by `Object.is`,
@@ -24,4 +24,16 @@ export function sameStructure(a: unknown, b: unknown): boolean {
     if (!Object.prototype.hasOwnProperty.call(rb, key) || !sameStructure(ra[key], rb[key])) return false;
   }
   return true;
+}
+
+/** Freezes the value and everything below it; a frozen object counts as done, with its children. */
+export function deepFreeze<T>(value: T): T {
+  if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return value;
+  Object.freeze(value);
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) deepFreeze(value[i]);
+  } else {
+    for (const key of Object.keys(value)) deepFreeze((value as Record<string, unknown>)[key]);
+  }
+  return value;
 }

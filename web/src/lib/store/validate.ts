@@ -4,6 +4,7 @@
 // in proportion to the change, plus the checks that span whole lists.
 import type { z } from 'zod';
 import { checkPlanReferences, planListLimits, planSchema, type Plan } from '@/lib/plan';
+import { deepFreeze } from './structure';
 
 /**
  * Lists whose records are not the target of any check across the plan (accounts and subscriptions
@@ -25,16 +26,6 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
   const proto = Object.getPrototypeOf(value);
   return proto === Object.prototype || proto === null;
-}
-
-function deepFreeze(value: unknown): void {
-  if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return;
-  Object.freeze(value);
-  if (Array.isArray(value)) {
-    for (let i = 0; i < value.length; i++) deepFreeze(value[i]);
-  } else {
-    for (const key of Object.keys(value)) deepFreeze((value as Record<string, unknown>)[key]);
-  }
 }
 
 /** Freezes a validated plan and remembers its records and lists as checked. */
