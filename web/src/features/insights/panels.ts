@@ -6,6 +6,7 @@ import { formatMoney } from '@/lib/money';
 import type { Account, Goal, Plan } from '@/lib/plan';
 import { primaryAccountView } from '@/lib/occurrences';
 import { projectThrough, type GoalForecast, type Projection } from '@/lib/balances';
+import { findAccount } from '@/features/accounts/lookup';
 import { formatDay } from '@/features/shell/routes';
 import type { ContributionGroup } from './groups';
 import {
@@ -262,8 +263,7 @@ export interface GoalDateExplanation {
 }
 
 function goalAccount(plan: Plan, goal: Goal): Account {
-  if (!goal.accountId || goal.accountId === plan.account.id) return plan.account;
-  return (plan.accounts ?? []).find((account) => account.id === goal.accountId) ?? plan.account;
+  return findAccount(plan, goal.accountId) ?? plan.account;
 }
 
 /** The goal's forecast, whether given on its own or inside a projection. */
