@@ -90,113 +90,104 @@ private:
     std::string m_last;
 };
 
-struct KeyCase {
+struct EventCase {
     const char* label;
-    const char* setup; // JavaScript run before the key press
-    const char* event; // properties of the keydown event
+    const char* setup; // JavaScript run before the event
+    const char* event; // properties of the event
     const char* expected;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.label; }
 
-class NavigationScriptTest : public ::testing::TestWithParam<KeyCase> {};
+std::string caseName(const ::testing::TestParamInfo<EventCase>& info)
+{
+    std::string name = info.param.label;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+// Loads `source`, runs the case's setup, fires one event of `type` and returns what the page recorded.
+std::string fireCase(std::string_view source, const char* type, const EventCase& c)
+{
+    PageScript script(source);
+    script.evaluate(c.setup);
+    script.evaluate(std::string("fire('") + type + "', {" + c.event + "})");
+    return script.last();
+}
+
+class NavigationScriptTest : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(NavigationScriptTest, AltDigitGoesToItsRoute)
 {
-    PageScript script(embedded::navigationJs);
-    script.evaluate(GetParam().setup);
-    script.evaluate(std::string("fire('keydown', {") + GetParam().event + "})");
-    EXPECT_EQ(script.last(), GetParam().expected);
+    EXPECT_EQ(fireCase(embedded::navigationJs, "keydown", GetParam()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NavigationScriptTest,
     ::testing::Values(
-        KeyCase{"sidebar link clicked", "page.links = ['/dashboard/']", "altKey: true, code: 'Digit1'",
+        EventCase{"sidebar link clicked", "page.links = ['/dashboard/']", "altKey: true, code: 'Digit1'",
             R"({"log":["click /dashboard/"],"prevented":true})"},
-        KeyCase{"full load without a link", "", "altKey: true, code: 'Digit2'",
+        EventCase{"full load without a link", "", "altKey: true, code: 'Digit2'",
             R"({"log":["assign /future/"],"prevented":true})"},
-        KeyCase{"scenarios", "page.links = ['/scenarios/']", "altKey: true, code: 'Digit3'",
+        EventCase{"scenarios", "page.links = ['/scenarios/']", "altKey: true, code: 'Digit3'",
             R"({"log":["click /scenarios/"],"prevented":true})"},
-        KeyCase{"already on the page", "location.pathname = '/dashboard/'", "altKey: true, code: 'Digit1'",
+        EventCase{"already on the page", "location.pathname = '/dashboard/'", "altKey: true, code: 'Digit1'",
             R"({"log":[],"prevented":false})"},
-        KeyCase{"Alt+Shift", "", "altKey: true, shiftKey: true, code: 'Digit1'", R"({"log":[],"prevented":false})"},
-        KeyCase{"Ctrl+Alt", "", "altKey: true, ctrlKey: true, code: 'Digit1'", R"({"log":[],"prevented":false})"},
-        KeyCase{"Meta+Alt", "", "altKey: true, metaKey: true, code: 'Digit1'", R"({"log":[],"prevented":false})"},
-        KeyCase{"held down", "", "altKey: true, repeat: true, code: 'Digit2'", R"({"log":[],"prevented":false})"},
-        KeyCase{"Alt+4", "", "altKey: true, code: 'Digit4'", R"({"log":[],"prevented":false})"},
-        KeyCase{"no Alt", "", "code: 'Digit1'", R"({"log":[],"prevented":false})"},
-        KeyCase{"inherited property name", "", "altKey: true, code: 'toString'", R"({"log":[],"prevented":false})"},
-        KeyCase{"typing in a field", "", "altKey: true, code: 'Digit2', target: new Element({ editable: true })",
+        EventCase{"Alt+Shift", "", "altKey: true, shiftKey: true, code: 'Digit1'", R"({"log":[],"prevented":false})"},
+        EventCase{"Ctrl+Alt", "", "altKey: true, ctrlKey: true, code: 'Digit1'", R"({"log":[],"prevented":false})"},
+        EventCase{"Meta+Alt", "", "altKey: true, metaKey: true, code: 'Digit1'", R"({"log":[],"prevented":false})"},
+        EventCase{"held down", "", "altKey: true, repeat: true, code: 'Digit2'", R"({"log":[],"prevented":false})"},
+        EventCase{"Alt+4", "", "altKey: true, code: 'Digit4'", R"({"log":[],"prevented":false})"},
+        EventCase{"no Alt", "", "code: 'Digit1'", R"({"log":[],"prevented":false})"},
+        EventCase{"inherited property name", "", "altKey: true, code: 'toString'", R"({"log":[],"prevented":false})"},
+        EventCase{"typing in a field", "", "altKey: true, code: 'Digit2', target: new Element({ editable: true })",
             R"({"log":[],"prevented":false})"},
-        KeyCase{"inside an editable element", "",
+        EventCase{"inside an editable element", "",
             "altKey: true, code: 'Digit2', target: new Element({ parent: new Element({ editable: true }) })",
             R"({"log":[],"prevented":false})"},
-        KeyCase{"dialog open", "page.dialog = true", "altKey: true, code: 'Digit3'", R"({"log":[],"prevented":false})"}),
-    [](const auto& info) {
-        std::string name = info.param.label;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+        EventCase{"dialog open", "page.dialog = true", "altKey: true, code: 'Digit3'", R"({"log":[],"prevented":false})"}),
+    caseName);
 
-struct ClickCase {
-    const char* label;
-    const char* setup;
-    const char* event;
-    const char* expected;
-};
-
-void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.label; }
-
-class LinkScriptTest : public ::testing::TestWithParam<ClickCase> {};
+class LinkScriptTest : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(LinkScriptTest, NewWindowLinksGoToTheSystem)
 {
-    PageScript script(embedded::linksJs);
-    script.evaluate(GetParam().setup);
-    script.evaluate(std::string("fire('click', {") + GetParam().event + "})");
-    EXPECT_EQ(script.last(), GetParam().expected);
+    EXPECT_EQ(fireCase(embedded::linksJs, "click", GetParam()), GetParam().expected);
 }
 
 #define LINK(href, extra) "target: new Element({ tag: 'a', href: '" href "'" extra " })"
 
 INSTANTIATE_TEST_SUITE_P(Table, LinkScriptTest,
     ::testing::Values(
-        ClickCase{"target _blank", "", LINK("https://example.org/a?b=1", ", target: '_blank'"),
+        EventCase{"target _blank", "", LINK("https://example.org/a?b=1", ", target: '_blank'"),
             R"({"log":["open https://example.org/a?b=1"],"prevented":true})"},
-        ClickCase{"base target", "page.base = new Element({ target: '_blank' })", LINK("http://example.org/", ""),
+        EventCase{"base target", "page.base = new Element({ target: '_blank' })", LINK("http://example.org/", ""),
             R"({"log":["open http://example.org/"],"prevented":true})"},
-        ClickCase{"Ctrl held", "", "ctrlKey: true, " LINK("mailto:kuendigung@example.org", ""),
+        EventCase{"Ctrl held", "", "ctrlKey: true, " LINK("mailto:kuendigung@example.org", ""),
             R"({"log":["open mailto:kuendigung@example.org"],"prevented":true})"},
-        ClickCase{"Shift held", "", "shiftKey: true, " LINK("tel:+4930123", ""),
+        EventCase{"Shift held", "", "shiftKey: true, " LINK("tel:+4930123", ""),
             R"({"log":["open tel:+4930123"],"prevented":true})"},
-        ClickCase{"inner element of the link", "",
+        EventCase{"inner element of the link", "",
             "target: new Element({ parent: new Element({ tag: 'a', href: 'https://example.org/', target: '_blank' }) })",
             R"({"log":["open https://example.org/"],"prevented":true})"},
-        ClickCase{"plain click stays in the page", "", LINK("https://example.org/", ""),
+        EventCase{"plain click stays in the page", "", LINK("https://example.org/", ""),
             R"({"log":[],"prevented":false})"},
-        ClickCase{"Meta held", "", "metaKey: true, " LINK("https://example.org/", ", target: '_blank'"),
+        EventCase{"Meta held", "", "metaKey: true, " LINK("https://example.org/", ", target: '_blank'"),
             R"({"log":[],"prevented":false})"},
-        ClickCase{"Alt held", "", "altKey: true, " LINK("https://example.org/", ", target: '_blank'"),
+        EventCase{"Alt held", "", "altKey: true, " LINK("https://example.org/", ", target: '_blank'"),
             R"({"log":[],"prevented":false})"},
-        ClickCase{"middle button", "", "button: 1, " LINK("https://example.org/", ", target: '_blank'"),
+        EventCase{"middle button", "", "button: 1, " LINK("https://example.org/", ", target: '_blank'"),
             R"({"log":[],"prevented":false})"},
-        ClickCase{"handled by the page", "", "defaultPrevented: true, " LINK("https://example.org/", ", target: '_blank'"),
+        EventCase{"handled by the page", "", "defaultPrevented: true, " LINK("https://example.org/", ", target: '_blank'"),
             R"({"log":[],"prevented":true})"},
-        ClickCase{"own page in a new window", "", LINK("/future/", ", target: '_blank'"),
+        EventCase{"own page in a new window", "", LINK("/future/", ", target: '_blank'"),
             R"({"log":[],"prevented":false})"},
-        ClickCase{"script address", "", LINK("javascript:alert(1)", ", target: '_blank'"),
+        EventCase{"script address", "", LINK("javascript:alert(1)", ", target: '_blank'"),
             R"({"log":[],"prevented":false})"},
-        ClickCase{"file address", "", "ctrlKey: true, " LINK("file:///etc/passwd", ""),
+        EventCase{"file address", "", "ctrlKey: true, " LINK("file:///etc/passwd", ""),
             R"({"log":[],"prevented":false})"}),
-    [](const auto& info) {
-        std::string name = info.param.label;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    caseName);
 
 } // namespace
 } // namespace vn
