@@ -1,5 +1,6 @@
 // What the plan provider does, without React: start-up, the single serial change queue,
 // guarded replacements and reloads when another window announces a change.
+import { todayBerlin } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
 import { createRestorePoint } from '@/lib/backup/restorePoints';
@@ -81,7 +82,7 @@ export class PlanController {
   constructor(options: PlanControllerOptions = {}) {
     this.desktop = options.desktop ?? false;
     this.version = options.version ?? appVersion;
-    this.today = options.today ?? (() => createEmptyPlan().account.balanceAsOfDate);
+    this.today = options.today ?? (() => todayBerlin());
     this.state = { plan: createEmptyPlan(this.today()), ready: false, error: '' };
   }
 
