@@ -1,5 +1,6 @@
 // Small plan builder for the bookings tests: valid records with defaults, overridable fields.
 import type { Account, BankTransaction, Loan, Plan, PlanEvent, Reconciliation, Transfer } from '@/lib/plan';
+import { createEmptyPlan } from '@/lib/store/demo';
 
 export const T0 = '2026-01-01T00:00:00.000Z';
 
@@ -111,31 +112,5 @@ export function reconciliation(fields: Partial<Reconciliation> = {}): Reconcilia
 }
 
 export function makePlan(fields: Partial<Plan> = {}): Plan {
-  return {
-    version: 1,
-    isDemo: false,
-    account: account(),
-    events: [],
-    subscriptions: [],
-    goals: [],
-    scenarios: [],
-    documents: [],
-    accounts: [],
-    loans: [],
-    transfers: [],
-    transactions: [],
-    holdings: [],
-    bufferCents: 0,
-    optimisticPercent: 90,
-    conservativePercent: 115,
-    profile: {
-      lifeSituation: null,
-      professionCategory: null,
-      incomeFrequency: null,
-      approxMonthlyIncomeCents: null,
-      priorities: [],
-      completedAt: null,
-    },
-    ...fields,
-  };
+  return { ...createEmptyPlan(T0.slice(0, 10)), account: account(), ...fields };
 }
