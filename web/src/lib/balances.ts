@@ -134,18 +134,13 @@ interface ProjectionData {
 
 const projectionData = new WeakMap<Projection, ProjectionData>();
 
-/** Whole months from a to b (used for goals). */
-function wholeMonths(from: string, to: string): number {
-  return wholeMonthsBetween(from, to);
-}
-
 /** Amount held back on the account for a goal between two dates: its saved part and its instalments. */
 export function goalEarmark(goal: Goal, from: string, to: string): { savedCents: number; installmentCents: number } {
   const savedCents = earmarkedSaved(goal);
   if (goal.transferEnabled || goal.monthlyContributionCents === 0) return { savedCents, installmentCents: 0 };
   const until = to < goal.targetDate ? to : goal.targetDate;
   const left = Math.max(0, goal.targetAmountCents - goal.alreadySavedCents);
-  return { savedCents, installmentCents: Math.min(left, wholeMonths(from, until) * goal.monthlyContributionCents) };
+  return { savedCents, installmentCents: Math.min(left, wholeMonthsBetween(from, until) * goal.monthlyContributionCents) };
 }
 
 function project(plan: Plan, endDay: number, changes: readonly ScenarioChange[] | null, percent: number): Projection {
@@ -324,7 +319,7 @@ function project(plan: Plan, endDay: number, changes: readonly ScenarioChange[] 
   }
   const lastDate = days[span - 1].date;
   const forecasts = goals.map((goal): GoalForecast => {
-    const monthsRemaining = wholeMonths(balanceDate, goal.targetDate);
+    const monthsRemaining = wholeMonthsBetween(balanceDate, goal.targetDate);
     const remainingCents = Math.max(0, goal.targetAmountCents - goal.alreadySavedCents);
     const projectedSavedCents = goal.alreadySavedCents + Math.min(remainingCents, monthsRemaining * goal.monthlyContributionCents);
     const fundedByRate = projectedSavedCents >= goal.targetAmountCents;
