@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assets/AssetTable.h"
-#include "commands/Result.h"
+#include "util/Result.h"
 
 namespace vn::app {
 

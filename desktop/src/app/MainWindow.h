@@ -3,7 +3,7 @@
 #include "app/AppContext.h"
 #include "app/StartFailure.h"
 #include "commands/Dispatcher.h"
-#include "commands/Result.h"
+#include "util/Result.h"
 #include "platform/Platform.h"
 #include "platform/linux/GtkBackends.h"
 

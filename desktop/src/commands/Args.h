@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commands/Dispatcher.h"
-#include "commands/Result.h"
+#include "util/Result.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/Result.h"
+#include "util/Result.h"
 
 #include <cstdint>
 #include <filesystem>
