@@ -22,6 +22,7 @@ type PageModule = { default: ComponentType };
  */
 export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> = {
   budgets: () => import('@/features/budgets').then((m) => ({ default: m.Budgets })),
+  settings: () => import('@/features/settings').then((m) => ({ default: m.Settings })),
 };
 
 const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
@@ -40,5 +41,5 @@ export const routePages: Record<RouteKey, ComponentType> = {
   offers: heading('offers'),
   banks: heading('banks'),
   activity: heading('activity'),
-  settings: heading('settings'),
+  settings: lazyPage('settings'),
 };

@@ -1,0 +1,3 @@
+export {
+  incomeFrequencyLabel, incomeFrequencyLabels, lifeSituationLabel, lifeSituationOptions, priorityLabel, priorityOptions,
+} from './profileOptions';

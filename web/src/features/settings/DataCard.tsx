@@ -1,0 +1,54 @@
+'use client';
+// The data-management card and the sheet that confirms a whole-plan replacement.
+import type { ReactNode } from 'react';
+import { tr } from '@/lib/i18n';
+import { Sheet } from '@/components/ui';
+import { usePlan } from '@/features/store';
+import { replaceDialogText, type ReplaceVariant } from './basis';
+import type { SettingsCardProps } from './page';
+
+export function DataManagementCard({ page }: SettingsCardProps) {
+  const { plan } = usePlan();
+  return (
+    <section className="rec-card settings-card" aria-labelledby="settings-data-title">
+      <h2 id="settings-data-title">{tr('Daten verwalten', 'Manage data')}</h2>
+      <p className="muted">
+        {tr(
+          'Speichere deinen Plan als Datei oder stelle eine Sicherung wieder her. Vor jedem Ersetzen wird dein aktueller Stand automatisch gesichert.',
+          'Save your plan as a file or restore a backup. Your current state is saved automatically before anything is replaced.',
+        )}
+      </p>
+      <div className="settings-actions">
+        <button type="button" className="button" disabled={!page.ready} onClick={() => page.open('reset')}>
+          {plan.isDemo ? tr('Demo zurücksetzen', 'Reset demo') : tr('Demoprofil laden', 'Load demo profile')}
+        </button>
+        <button type="button" className="button danger" disabled={!page.ready} onClick={() => page.open('clear')}>
+          {tr('Finanzdaten löschen', 'Delete financial data')}
+        </button>
+      </div>
+    </section>
+  );
+}
+
+export interface ReplaceDialogProps {
+  variant: ReplaceVariant;
+  close: () => void;
+  confirm: () => void;
+  /** Shown below the text (the differences of an import). */
+  children?: ReactNode;
+}
+
+export function ReplaceDialog({ variant, close, confirm, children }: ReplaceDialogProps) {
+  const text = replaceDialogText(variant);
+  return (
+    <Sheet title={text.title} close={close}>
+      <p className="settings-replace-text">{text.text}</p>
+      {children}
+      <div className="rec-actions">
+        <span className="rec-actions-spacer" />
+        <button type="button" className="button ghost" onClick={close}>{tr('Abbrechen', 'Cancel')}</button>
+        <button type="button" className={variant === 'clear' ? 'button danger' : 'button primary'} onClick={confirm}>{text.confirm}</button>
+      </div>
+    </Sheet>
+  );
+}

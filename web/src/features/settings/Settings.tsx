@@ -1,0 +1,164 @@
+'use client';
+// The settings page: one long page of cards (see cards.tsx), the page's messages and its dialogs.
+import { Check } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { tr } from '@/lib/i18n';
+import type { Plan } from '@/lib/plan';
+import type { BackupImportResult } from '@/lib/backup';
+import { todayBerlin } from '@/lib/dates';
+import { PageHeader, QueryParamHandler } from '@/components/ui';
+import { usePlan } from '@/features/store';
+import { navLabel } from '@/features/shell/routes';
+import { dropPlanHandOvers, replaceDialogText, replacementPlan, type ReplaceVariant } from './basis';
+import { sectionLinks, settingsCards } from './cards';
+import { AccountEditor, BasisEditor } from './Editors';
+import { ReplaceDialog } from './DataCard';
+import { statementImportButtonId, type SettingsDialog, type SettingsPageApi } from './page';
+import './settings.css';
+
+interface PendingImport {
+  result: BackupImportResult;
+  /** The plan the differences were computed from; the import is refused if the stored plan differs. */
+  against: Plan;
+}
+
+function sessionStore(): Storage | null {
+  try {
+    return globalThis.sessionStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** Scrolls to the card named by the address's fragment once the cards are drawn. */
+function useScrollToHash(ready: boolean) {
+  useEffect(() => {
+    if (!ready) return;
+    const id = decodeURIComponent(window.location.hash.slice(1));
+    if (!id) return;
+    document.getElementById(id)?.scrollIntoView({ block: 'start' });
+  }, [ready]);
+}
+
+export function Settings() {
+  const { plan, ready, replace } = usePlan();
+  const [dialog, setDialog] = useState<SettingsDialog | null>(null);
+  const [success, setSuccess] = useState('');
+  const [error, setError] = useState('');
+  const [pendingImport, setPendingImport] = useState<PendingImport | null>(null);
+  /** A dialog or focus asked for by the address, done once the plan is loaded. */
+  const [requested, setRequested] = useState<{ edit?: SettingsDialog; csv?: boolean } | null>(null);
+
+  useEffect(() => {
+    document.title = `${navLabel('settings')} · VELLANORDA`;
+  });
+  useScrollToHash(ready);
+
+  const open = useCallback((next: SettingsDialog) => {
+    setSuccess('');
+    setError('');
+    setDialog(next);
+  }, []);
+
+  const page = useMemo<SettingsPageApi>(() => ({
+    ready,
+    say: (message) => { setError(''); setSuccess(message); },
+    fail: (message) => { setSuccess(''); setError(message); },
+    open,
+    openImport: (result) => {
+      setPendingImport({ result, against: plan });
+      open('import');
+    },
+  }), [ready, open, plan]);
+
+  const onParams = useCallback((params: URLSearchParams) => {
+    const edit = params.get('edit');
+    setRequested({
+      edit: edit === 'account' ? 'account' : edit === 'assumptions' ? 'assumptions' : undefined,
+      csv: params.get('import') === 'csv',
+    });
+  }, []);
+
+  // Asked for by the address: done once the plan is loaded, so editors open with the stored values.
+  const [csvFocus, setCsvFocus] = useState(0);
+  if (ready && requested) {
+    setRequested(null);
+    if (requested.edit) {
+      setSuccess('');
+      setError('');
+      setDialog(requested.edit);
+    }
+    if (requested.csv) setCsvFocus((n) => n + 1);
+  }
+
+  useEffect(() => {
+    if (!csvFocus) return;
+    // After the page has laid out.
+    const timer = setTimeout(() => {
+      const button = document.getElementById(statementImportButtonId);
+      if (!button) return;
+      button.scrollIntoView({ block: 'center' });
+      button.focus();
+      setError('');
+      setSuccess(tr(
+        'Wähle hier die CSV-Datei, die du im Online-Banking deiner Bank exportiert hast.',
+        'Choose here the CSV file that you exported from your bank’s online banking.',
+      ));
+    }, 50);
+    return () => clearTimeout(timer);
+  }, [csvFocus]);
+
+  const close = useCallback(() => setDialog(null), []);
+
+  const confirmReplace = async (variant: ReplaceVariant) => {
+    const text = replaceDialogText(variant);
+    let next: Plan;
+    let expected: Plan;
+    if (variant === 'import') {
+      if (!pendingImport) return;
+      next = pendingImport.result.plan;
+      expected = pendingImport.against;
+      setPendingImport(null);
+    } else {
+      next = replacementPlan(variant, todayBerlin());
+      expected = plan;
+    }
+    dropPlanHandOvers(sessionStore());
+    setDialog(null);
+    // An invalid plan raises before anything is queued; the store reports every other failure itself.
+    let ok: boolean;
+    try {
+      ok = await replace(next, text.reason, text.meta, expected);
+    } catch {
+      ok = false;
+    }
+    if (ok) page.say(text.message());
+  };
+
+  const links = sectionLinks();
+  return (
+    <div className="rec-page settings-page">
+      <QueryParamHandler handle={onParams} />
+      <PageHeader title={tr('Einstellungen', 'Settings')} text={tr('Konto, Berechnung, Darstellung und Datensicherung.', 'Account, calculation, display and backups.')} />
+      {links.length ? (
+        <nav className="settings-links" aria-label={tr('Einstellungsbereiche', 'Settings sections')}>
+          {links.map((link) => <a key={link.anchor} className="button small" href={`#${link.anchor}`}>{link.label}</a>)}
+        </nav>
+      ) : null}
+      {success ? (
+        <p role="status" className="settings-status"><Check size={17} strokeWidth={2} aria-hidden />{success}</p>
+      ) : null}
+      {error && !dialog ? <p role="alert" className="settings-error">{error}</p> : null}
+      {settingsCards.map(({ key, Card }) => <Card key={key} page={page} />)}
+
+      {dialog === 'account' ? <AccountEditor close={close} saved={(message) => { setDialog(null); page.say(message); }} /> : null}
+      {dialog === 'assumptions' ? <BasisEditor close={close} saved={(message) => { setDialog(null); page.say(message); }} /> : null}
+      {dialog === 'clear' || dialog === 'reset' ? (
+        <ReplaceDialog variant={dialog} close={close} confirm={() => void confirmReplace(dialog)} />
+      ) : null}
+      {dialog === 'import' && pendingImport ? (
+        <ReplaceDialog variant="import" close={close} confirm={() => void confirmReplace('import')} />
+      ) : null}
+    </div>
+  );
+}

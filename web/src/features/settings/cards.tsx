@@ -1,0 +1,40 @@
+// The settings page's cards, top to bottom. A card is placed by one line here; a card with a section
+// link names its anchor, and the row of links at the top of the page follows this order.
+import type { ComponentType } from 'react';
+import { tr } from '@/lib/i18n';
+import { BasicsGrid, PersonalDetailsCard, PrivacyCard, ProfileCard } from './BasicsCards';
+import { DataManagementCard } from './DataCard';
+import type { SettingsCardProps } from './page';
+
+/** A link label read in the current language. */
+export const sectionLabel = (german: string, english: string) => () => tr(german, english);
+
+export interface SettingsCardSlot {
+  key: string;
+  Card: ComponentType<SettingsCardProps>;
+  /** A section link at the top of the page to the card's anchor id. */
+  link?: { anchor: string; label: () => string };
+}
+
+export const settingsCards: readonly SettingsCardSlot[] = [
+  { key: 'profile', Card: ProfileCard },
+  { key: 'basics', Card: BasicsGrid },
+  { key: 'personal', Card: PersonalDetailsCard },
+  // further accounts (AccountsSettingsSection)
+  // language, appearance and workspace
+  // category rules: link: { anchor: 'regeln', label: sectionLabel('Kategorien', 'Categories') }
+  // household: link: { anchor: 'haushalt', label: sectionLabel('Haushalt', 'Household') }
+  // AI service: link: { anchor: 'ki', label: sectionLabel('Belege scannen', 'Scan receipts') }
+  { key: 'data', Card: DataManagementCard },
+  // report export, tax export
+  // restore points
+  // security with the device sync file: link: { anchor: 'sicherheit', label: sectionLabel('Sicherheit', 'Security') }
+  // cloud synchronisation: link: { anchor: 'cloud-sync', label: sectionLabel('Geräte', 'Devices') }
+  // update card
+  // statement, multi-file and broker import wizards (while open)
+  { key: 'privacy', Card: PrivacyCard },
+];
+
+/** The section links in card order. */
+export const sectionLinks = (): { anchor: string; label: string }[] =>
+  settingsCards.flatMap((slot) => (slot.link ? [{ anchor: slot.link.anchor, label: slot.link.label() }] : []));
