@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import os from 'node:os';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
-import { putActivePlan, withSiteAndBrowser } from './harness';
+import { expectNoSeriousAxe, putActivePlan, withSiteAndBrowser } from './harness';
 import { createDemoPlan, createEmptyPlan } from '../src/lib/store';
 import { addDays, todayBerlin } from '../src/lib/dates';
 
@@ -88,6 +88,26 @@ describe('balance forecast chart', () => {
   }
 
   const yLabels = (page: Page) => page.locator('text.recharts-cartesian-axis-tick-value[orientation="left"]').allTextContents();
+
+  it.each(['obsidian', 'light'])('%s: one tab stop for the plot, a value table that scrolls by keyboard, range names with their visible text', async (theme) => {
+    const page = await openWith(createDemoPlan(todayBerlin()), { theme });
+    // The plot is reached through its slider only; the drawing itself is no tab stop.
+    expect(await page.locator('.chart-plot [tabindex]:not([tabindex="-1"]):not([role="slider"]), .chart-plot [role="application"]').count()).toBe(0);
+    for (const [visible, name] of [['30 T', '30 T (30 Tage)'], ['3 M', '3 M (3 Monate)']]) {
+      const button = page.getByRole('button', { name, exact: true });
+      expect(await button.textContent()).toBe(visible);
+    }
+    await page.getByRole('button', { name: 'Werte als Tabelle' }).click();
+    const table = page.getByRole('region', { name: 'Werte als Tabelle' });
+    await table.focus();
+    await page.keyboard.press('PageDown');
+    await expect.poll(() => table.evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
+    await page.getByRole('slider').focus();
+    await page.keyboard.press('End');
+    await page.getByRole('region', { name: 'Details zum Stichtag' }).waitFor();
+    await expectNoSeriousAxe(page, `chart with table and day details, ${theme}`);
+    await page.context().close();
+  });
 
   it('gives an empty plan a flat line, the empty note and even y steps around zero', async () => {
     const page = await openWith(createEmptyPlan(todayBerlin()));

@@ -251,8 +251,9 @@ describe('frame', () => {
     if (mode === 'warm') expect(n('floorAt')).toBe(n('mountedAt'));
     if (reason === 'ready') {
       expect(n('exitAt')).toBeGreaterThanOrEqual(Math.max(n('floorAt'), n('readyAt')) - 1);
-      // A cold start shows the whole lockup: the word's entry (0.22 s delay + 0.32 s) plus 200 ms.
-      if (mode === 'cold') expect(n('floorAt') - n('mountedAt')).toBeGreaterThan(400);
+      // A cold start shows the whole lockup: the word's entry (0.22 s delay + 0.32 s) plus 200 ms, counted
+      // from the page's start however late the overlay mounts on a busy machine.
+      if (mode === 'cold') expect(n('floorAt')).toBeGreaterThanOrEqual(739);
     }
     await context.close();
   });

@@ -1,6 +1,6 @@
 // Shared set-up for browser tests: the exported site on 127.0.0.1 and Debian's Chromium.
 import { afterAll, beforeAll } from 'vitest';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { chromium, type Browser, type Locator, type Page } from 'playwright-core';
 import type { AddressInfo } from 'node:net';
 import type { Server } from 'node:http';
 import path from 'node:path';
@@ -86,4 +86,129 @@ export async function putActivePlan(page: Page, plan: unknown): Promise<void> {
       open.onerror = () => reject(open.error);
     });
   }, json);
+}
+
+// ---- Accessibility and dialog checks every page test can call ----
+//
+// Every route and page state is held to one standard: no critical or serious axe-core violation, and
+// focus back on the opener when a dialog closes. Page tests call:
+//
+//   await expectNoSeriousAxe(page, 'budgets with two rows');        // the page as it is now
+//   await checkDialog(page, {
+//     opener: page.getByRole('button', { name: 'Budget anlegen' }),
+//     dialog: page.getByRole('dialog', { name: 'Budget anlegen' }),
+//     close: (d) => d.getByRole('button', { name: 'Abbrechen' }).click(),
+//   });
+//
+// `checkDialog` opens the dialog by keyboard (focus on the opener, Enter), checks that focus moved into
+// it, runs axe while it is open, closes it by Escape and then by its own action, and checks both times
+// that focus is back on the opener. `e2e/a11y.e2e.ts` runs axe on every route in both themes, both
+// languages and both sizes; a new route is covered there as soon as it is in `routeOrder`.
+
+const axeScript = path.resolve(__dirname, '..', 'node_modules', 'axe-core', 'axe.min.js');
+
+/** Impacts that fail the check. */
+const failingImpacts = new Set(['critical', 'serious']);
+
+export interface AxeScope {
+  /** CSS selector of the part to check (default: the whole document). */
+  include?: string;
+  /** CSS selectors left out, e.g. a third-party widget checked elsewhere. */
+  exclude?: string[];
+}
+
+/**
+ * Runs axe-core (loaded from node_modules into the page, never from the network) on the page as it is
+ * now and returns one line per critical or serious violation and element.
+ */
+export async function seriousAxeViolations(page: Page, scope: AxeScope = {}): Promise<string[]> {
+  const loaded = await page.evaluate(() => typeof (window as unknown as { axe?: unknown }).axe === 'object');
+  if (!loaded) await page.addScriptTag({ path: axeScript });
+  const violations = await page.evaluate(async ({ include, exclude }) => {
+    type Result = { id: string; impact?: string | null; help: string; nodes: { target: unknown[]; failureSummary?: string }[] };
+    const axe = (window as unknown as { axe: { run(ctx: unknown, opts: unknown): Promise<{ violations: Result[] }> } }).axe;
+    const context = include || exclude.length ? { include: include ? [include] : undefined, exclude: exclude.map((e) => [e]) } : document;
+    const result = await axe.run(context, { resultTypes: ['violations'] });
+    return result.violations.map((v) => ({
+      id: v.id, impact: v.impact ?? '', help: v.help,
+      nodes: v.nodes.map((n) => ({ target: n.target.join(' '), summary: (n.failureSummary ?? '').replace(/\s+/g, ' ').trim() })),
+    }));
+  }, { include: scope.include ?? '', exclude: scope.exclude ?? [] });
+  return violations
+    .filter((v) => failingImpacts.has(v.impact))
+    .flatMap((v) => v.nodes.map((n) => `${v.impact} ${v.id} (${v.help}) at ${n.target}: ${n.summary}`));
+}
+
+/** Fails when axe-core finds a critical or serious violation on the page as it is now. */
+export async function expectNoSeriousAxe(page: Page, label: string, scope?: AxeScope): Promise<void> {
+  failOnViolations((await seriousAxeViolations(page, scope)).map((line) => `${label}: ${line}`));
+}
+
+/** Fails with every line in full (an equality diff would cut them short). */
+export function failOnViolations(lines: readonly string[]): void {
+  // A plain error, so the helpers also work in concurrent tests (which have no global expect).
+  if (lines.length > 0) throw new Error(`${lines.length} accessibility violation(s):\n${lines.join('\n')}`);
+}
+
+async function hasFocus(target: Locator): Promise<boolean> {
+  return target.evaluate((el) => el === document.activeElement || el.contains(document.activeElement));
+}
+
+/** Waits until focus is on `target` (or inside it); fails naming the element that has it instead. */
+export async function expectFocusOn(target: Locator, label: string, timeoutMs = 3_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    if (await hasFocus(target)) return;
+    if (Date.now() > deadline) break;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const focused = await target.page().evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return 'the document body';
+    const name = el.getAttribute('aria-label') ?? el.textContent?.trim().slice(0, 40) ?? '';
+    return `<${el.tagName.toLowerCase()}${el.id ? ' id=' + el.id : ''}${el.className ? ' class="' + String(el.className) + '"' : ''}> ${name}`;
+  });
+  throw new Error(`${label}: focus is on ${focused}`);
+}
+
+export interface DialogCheck {
+  /** Names the dialog in failure messages. */
+  label?: string;
+  /** The control that opens the dialog. */
+  opener: Locator;
+  /** The dialog once open, e.g. `page.getByRole('dialog', { name: 'Budget anlegen' })`. */
+  dialog: Locator;
+  /** Closes the dialog by its own action (a button inside it). Without it only Escape is checked. */
+  close?: (dialog: Locator) => Promise<void>;
+  /** Where focus must be once the dialog is open (default: anywhere inside it). */
+  initialFocus?: (dialog: Locator) => Locator;
+  /** Runs axe-core while the dialog is open (default true). */
+  axe?: boolean;
+  /** The key that activates the opener (default Enter). */
+  key?: string;
+}
+
+/**
+ * Opens the dialog by keyboard, checks focus inside it (and axe while open), closes it by Escape and by
+ * its own action, and checks each time that focus is back on the opener.
+ */
+export async function checkDialog(page: Page, check: DialogCheck): Promise<void> {
+  const name = check.label ?? String(check.dialog);
+  const openByKeyboard = async () => {
+    await check.opener.focus();
+    await page.keyboard.press(check.key ?? 'Enter');
+    await check.dialog.waitFor({ state: 'visible' });
+    await expectFocusOn(check.initialFocus ? check.initialFocus(check.dialog) : check.dialog, `focus inside ${name} once open`);
+  };
+  await openByKeyboard();
+  if (check.axe ?? true) await expectNoSeriousAxe(page, `${name} open`);
+  await page.keyboard.press('Escape');
+  await check.dialog.waitFor({ state: 'hidden' });
+  await expectFocusOn(check.opener, `focus back on the opener after Escape closed ${name}`);
+  if (check.close) {
+    await openByKeyboard();
+    await check.close(check.dialog);
+    await check.dialog.waitFor({ state: 'hidden' });
+    await expectFocusOn(check.opener, `focus back on the opener after its action closed ${name}`);
+  }
 }

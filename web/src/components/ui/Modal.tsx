@@ -1,8 +1,9 @@
 'use client';
 import * as Dialog from '@radix-ui/react-dialog';
 import { X } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { tr } from '@/lib/i18n';
+import { firstField, focusedElement, returnFocus } from './focus';
 
 export interface ModalProps {
   open: boolean;
@@ -14,14 +15,27 @@ export interface ModalProps {
   children?: ReactNode;
 }
 
-/** A controlled dialog; every request to close (button, Escape, outside click) calls onClose. */
+/**
+ * A controlled dialog; every request to close (button, Escape, outside click) calls onClose. It opens
+ * with focus on the first field of its body (or its first control) and gives focus back to the element
+ * that had it before opening.
+ */
 export function Modal({ open, onClose, title, description, variant = 'modal', className, children }: ModalProps) {
   const descriptionProps = description ? {} : { 'aria-describedby': undefined };
+  const opener = useRef<HTMLElement | null>(null);
+  const body = useRef<HTMLDivElement>(null);
   return (
     <Dialog.Root open={open} onOpenChange={(next) => { if (!next) onClose(); }}>
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" data-variant={variant} />
-        <Dialog.Content className={className ? `dialog-sheet ${className}` : 'dialog-sheet'} data-variant={variant} {...descriptionProps}>
+        <Dialog.Content className={className ? `dialog-sheet ${className}` : 'dialog-sheet'} data-variant={variant} {...descriptionProps}
+          onOpenAutoFocus={(event) => {
+            // Runs before focus moves in, so the focused element is still the opener.
+            opener.current = focusedElement();
+            const field = firstField(body.current);
+            if (field) { event.preventDefault(); field.focus(); }
+          }}
+          onCloseAutoFocus={(event) => { event.preventDefault(); returnFocus(opener.current, event.target as Element); }}>
           <div className="dialog-top">
             <Dialog.Title className="dialog-title">{title}</Dialog.Title>
             <Dialog.Close className="icon-button" aria-label={tr('Schließen', 'Close')} title={tr('Schließen', 'Close')}>
@@ -29,7 +43,7 @@ export function Modal({ open, onClose, title, description, variant = 'modal', cl
             </Dialog.Close>
           </div>
           {description ? <Dialog.Description className="dialog-description">{description}</Dialog.Description> : null}
-          <div className="dialog-body">{children}</div>
+          <div className="dialog-body" ref={body}>{children}</div>
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

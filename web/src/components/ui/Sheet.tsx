@@ -1,33 +1,38 @@
 'use client';
 import { X } from 'lucide-react';
-import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { tr } from '@/lib/i18n';
+import { firstField, focusedElement, returnFocus } from './focus';
 
 export interface SheetProps { title: ReactNode; close: () => void; children?: ReactNode }
 
-/** The record editors' dialog: the browser's modal dialog element, shown while mounted. */
+/**
+ * The record editors' dialog: the browser's modal dialog element, shown while mounted. It opens with
+ * focus on the first field of its body and gives focus back to its opener when it is unmounted.
+ */
 export function Sheet({ title, close, children }: SheetProps) {
   const ref = useRef<HTMLDialogElement>(null);
   const headingId = useId();
   const closeRef = useRef(close);
+  // Read while the sheet is first drawn, before anything inside it can take focus.
+  const [opener] = useState(focusedElement);
   useEffect(() => { closeRef.current = close; });
 
   useEffect(() => {
     const dialog = ref.current;
     if (!dialog) return;
-    // The owner unmounts the dialog to close it, which the browser does not count as closing it:
-    // focus goes back to the opener by hand.
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     if (!dialog.open) dialog.showModal();
+    firstField(dialog.querySelector('.rec-sheet-body'))?.focus();
     const onCancel = (event: Event) => { event.preventDefault(); closeRef.current(); };
     dialog.addEventListener('cancel', onCancel);
     return () => {
       dialog.removeEventListener('cancel', onCancel);
+      // The owner unmounts the dialog to close it, which the browser does not count as closing it:
+      // focus goes back to the opener by hand.
       if (dialog.open) dialog.close();
-      const active = document.activeElement;
-      if (opener?.isConnected && (!active || active === document.body || dialog.contains(active))) opener.focus();
+      returnFocus(opener, dialog);
     };
-  }, []);
+  }, [opener]);
 
   const onClick = (event: MouseEvent<HTMLDialogElement>) => {
     if (event.target !== ref.current) return;

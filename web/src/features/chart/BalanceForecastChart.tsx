@@ -16,7 +16,7 @@ import { useOptionalPlan } from '@/features/store';
 import './chart.css';
 import {
   buildPoints, changeChip, chartRanges, chartWindow, cutProjection, dayFieldText, euroTick, indexOfDate, inspectorRows, markerKind,
-  nearestPoint, parseDayText, pointerIndex, rangeLabel, resolveView, timelineKey, xTicks, yDomain, type ChartRange, type ChartView,
+  nearestPoint, parseDayText, pointerIndex, rangeButtonName, rangeLabel, resolveView, timelineKey, xTicks, yDomain, type ChartRange, type ChartView,
 } from './model';
 
 export interface BalanceForecastChartProps {
@@ -156,7 +156,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
         </div>
         <div className="range-group" role="group" aria-label={tr('Prognosezeitraum', 'Forecast period')}>
           {chartRanges.map((r) => (
-            <button key={r} type="button" aria-pressed={r === range} aria-label={rangeLabel(r)} onClick={() => { setRange(r); clearOnChange(); }}>
+            <button key={r} type="button" aria-pressed={r === range} aria-label={rangeButtonName(r)} title={rangeLabel(r)} onClick={() => { setRange(r); clearOnChange(); }}>
               {rangeLabel(r, true)}
             </button>
           ))}
@@ -193,7 +193,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
 
       <div className="chart-plot" ref={plotRef} role="group" aria-label={tr('Kontoprognose für ', 'Balance forecast for ') + rangeLabel(range)}>
         <ResponsiveContainer width="100%" height="100%" initialDimension={{ width: 600, height: 195 }}>
-          <ComposedChart data={chartData} margin={{ top: 12, right: 13, bottom: 2, left: 0 }}>
+          <ComposedChart data={chartData} accessibilityLayer={false} margin={{ top: 12, right: 13, bottom: 2, left: 0 }}>
             <defs>
               <linearGradient id={`area-${gradientId}`} x1="0" y1="0" x2="0" y2="1">
                 <stop offset="0%" stopColor="var(--chart-area)" stopOpacity={0.2} />
@@ -283,7 +283,8 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
         </p>
       ) : null}
       {large && showTable ? (
-        <div className="chart-table-wrap">
+        // Scrolls on its own, so it takes keyboard focus to scroll with the arrow keys.
+        <div className="chart-table-wrap" role="region" tabIndex={0} aria-label={tr('Werte als Tabelle', 'Values as table')}>
           <table className="chart-table">
             <thead><tr><th>{tr('Datum', 'Date')}</th><th>{tr('Aktueller Plan', 'Current plan')}</th><th>{tr('Prognose', 'Forecast')}</th></tr></thead>
             <tbody>{points.map((p) => <tr key={p.day}><td>{formatDay(p.date, { day: '2-digit', month: 'short', year: 'numeric' })}</td><td>{money(p.base)}</td><td>{money(p.value)}</td></tr>)}</tbody>

@@ -19,6 +19,11 @@ export function rangeLabel(range: ChartRange, short = false): string {
   return short ? `${range} M` : `${range}${tr(' Monate', ' months')}`;
 }
 
+/** Accessible name of a range button: its visible short text first (voice control), then the long label. */
+export function rangeButtonName(range: ChartRange): string {
+  return `${rangeLabel(range, true)} (${rangeLabel(range)})`;
+}
+
 /** First and last shown day: from the later of the balance date and `fromDate`. */
 export function chartWindow(balanceDate: string, fromDate: string | null | undefined, range: ChartRange): { start: string; end: string; fromBalance: boolean } {
   const start = fromDate && fromDate > balanceDate ? fromDate : balanceDate;

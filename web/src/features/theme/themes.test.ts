@@ -111,3 +111,31 @@ describe('motion', () => {
     expect(motionAllowedIn({ ...env, ...patch })).toBe(allowed);
   });
 });
+
+describe('theme tokens in the style sheet', () => {
+  const css = fs.readFileSync(path.resolve(__dirname, '../../app/globals.css'), 'utf8');
+  const tokens = new Map<string, Record<string, string>>();
+  for (const block of css.matchAll(/\[data-theme='(\w+)'\]\s*\{([^}]*)\}/g)) {
+    tokens.set(block[1], Object.fromEntries([...block[2].matchAll(/--([\w-]+):\s*([^;]+);/g)].map((m) => [m[1], m[2].trim()])));
+  }
+  const rgb = (hex: string): [number, number, number] => {
+    const h = hex.length === 4 ? [...hex.slice(1)].map((c) => c + c).join('') : hex.slice(1);
+    return [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16)) as [number, number, number];
+  };
+  const surfaces = ['bg', 'sidebar', 'surface', 'surface2', 'field'];
+
+  it('defines every theme of the theme list', () => {
+    expect([...tokens.keys()].sort()).toEqual([...themeIds].sort());
+  });
+
+  // Text in these colours appears on every surface: headings, hints, breadcrumbs, axis labels.
+  it.each([...themeIds])('%s: text, muted and dim text keep contrast 4.5 on every surface', (theme) => {
+    const t = tokens.get(theme)!;
+    const low = ['text', 'muted', 'dim', 'accent', 'positive', 'negative', 'warning'].flatMap((fg) => surfaces
+      .map((bg) => ({ pair: `${fg} on ${bg}`, ratio: contrastRatio(rgb(t[fg]), rgb(t[bg])) }))
+      .filter((r) => r.ratio < 4.5)
+      .map((r) => `${r.pair} ${r.ratio.toFixed(2)}`));
+    low.push(...[contrastRatio(rgb(t['on-accent']), rgb(t.accent))].filter((r) => r < 4.5).map((r) => `on-accent on accent ${r.toFixed(2)}`));
+    expect(low).toEqual([]);
+  });
+});

@@ -1,0 +1,41 @@
+// axe-core on every route: both themes, both languages, desktop and phone size. A critical or serious
+// violation anywhere fails. New routes join through `routeOrder`.
+import { describe, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { failOnViolations, seriousAxeViolations, withSiteAndBrowser } from './harness';
+import { routeOrder } from '../src/features/shell/routes';
+
+const env = withSiteAndBrowser();
+
+const paths = [...routeOrder.map((key) => `/${key}/`), '/login/', '/design-lab/', '/no-such-page/'];
+const combinations = ['obsidian', 'light'].flatMap((theme) => ['de', 'en'].flatMap((lang) => [
+  { theme, lang, size: 'desktop', viewport: { width: 1280, height: 800 } },
+  { theme, lang, size: 'phone', viewport: { width: 390, height: 844 } },
+]));
+
+/** Waits until the page is drawn in its language, without the launch overlay and without busy parts. */
+async function settled(page: Page, lang: string): Promise<void> {
+  await page.locator('main#main h1').first().waitFor();
+  await page.waitForFunction((l) => document.documentElement.lang === l
+    && !document.querySelector('.launch, main [aria-busy="true"]'), lang);
+}
+
+describe.concurrent('accessibility of every route', () => {
+  it.each(combinations)('$theme, $lang, $size', async ({ theme, lang, viewport }) => {
+    const context = await env.browser.newContext({ viewport, reducedMotion: 'reduce' });
+    await context.addInitScript(({ theme, lang }) => {
+      localStorage.setItem('vellanorda-theme', theme);
+      localStorage.setItem('vellanorda-app-lang', lang);
+      sessionStorage.setItem('vellanorda-launch-seen', '1');
+    }, { theme, lang });
+    const page = await context.newPage();
+    const found: string[] = [];
+    for (const path of paths) {
+      await page.goto(env.site.baseUrl + path);
+      await settled(page, lang);
+      for (const line of await seriousAxeViolations(page)) found.push(`${path} ${line}`);
+    }
+    await context.close();
+    failOnViolations(found);
+  });
+});
