@@ -26,6 +26,7 @@ describe('invoke', () => {
     ['a code', 'range', 'range'],
     ['an Error', new Error('Freigabe abgelaufen'), 'Freigabe abgelaufen'],
     ['a number', 42, '42'],
+    ['no value', undefined, ''],
   ])('turns a rejection with %s into a NativeCommandError', async (_label, reason, text) => {
     host.__VELLANORDA__ = { invoke: () => Promise.reject(reason) };
     const error = await invoke('eb_status', {}).catch((e: unknown) => e);

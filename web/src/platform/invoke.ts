@@ -33,6 +33,7 @@ export function hasNativeBridge(): boolean {
 
 function replyText(reason: unknown): string {
   if (typeof reason === 'string') return reason;
+  if (reason === undefined || reason === null) return '';
   if (reason instanceof Error) return reason.message;
   return String(reason);
 }

@@ -1,5 +1,5 @@
 export {
-  activityKinds, activityEntities, activityActors, activityOutcomes, activitySources, activityProviders, activityBankEvents,
+  activityKinds, activityEntities, activityActors, activityOutcomes, activitySources, activityProviders, activityBankEvents, activityBankCountKeys,
   activityEntrySchema,
   type ActivityEntry, type ActivityInput, type ActivityChange, type ActivityCounts, type ActivityBankInfo,
   type ActivityKind, type ActivityEntity, type ActivityActor, type ActivityOutcome, type ActivitySource,

@@ -7,6 +7,8 @@ export const activityActors = ['user', 'ai', 'system'] as const;
 export const activityOutcomes = ['confirmed', 'suggested', 'fallback', 'failed', 'undone'] as const;
 export const activitySources = ['manual', 'voice', 'text', 'receipt', 'csv', 'backup-file', 'restore-point', 'undo', 'onboarding', 'settings', 'bank'] as const;
 export const activityProviders = ['gemini', 'openai', 'local-ocr', 'pdf-local', 'sandbox', 'enablebanking'] as const;
+/** Counts of a bank fetch summary, beside the entity counts of bulk changes. */
+export const activityBankCountKeys = ['imported', 'matched', 'suggested', 'duplicates', 'pending', 'failed'] as const;
 export const activityBankEvents = [
   'connected', 'authorization-failed', 'account-linked', 'account-unlinked', 'sync-completed', 'sync-partial', 'sync-failed',
   'duplicate-detected', 'matched', 'match-confirmed', 'match-rejected', 'payment-skipped', 'cash-to-wallet', 'expired', 'revoked',
@@ -55,7 +57,7 @@ export const activityEntrySchema = z.strictObject({
   label: z.string().max(60).nullable(),
   amountCents: z.number().int().nullable(),
   changes: z.array(activityChangeSchema).max(20),
-  counts: z.partialRecord(z.enum(activityEntities), activityCountsSchema).nullable(),
+  counts: z.partialRecord(z.enum([...activityEntities, ...activityBankCountKeys]), activityCountsSchema).nullable(),
   relatedId: z.string().max(64).nullable(),
   bank: activityBankInfoSchema.optional(),
 });

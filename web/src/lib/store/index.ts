@@ -1,5 +1,6 @@
 export { LockedVaultError } from './errors';
-export { configureStorage, setVaultKey, currentVaultKey, storageEnvironment, type StorageEnvironment } from './runtime';
+export { configureStorage, setVaultKey, currentVaultKey, onForget, storageEnvironment, type StorageEnvironment } from './runtime';
+export { validatePlan } from './validate';
 export {
   loadPlan, savePlan, readRawPlan, restorePlan, applyVaultKey, encryptSideStores, type PlanTransform,
 } from './planStore';
