@@ -24,13 +24,6 @@ constexpr const char* lockError = "Lock-Fehler";
 constexpr const char* staleState = "Diese Freigabe ist abgelaufen oder gehört zu einem anderen Vorgang.";
 
 constexpr std::string_view notFoundReply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-constexpr std::string_view successPage =
-    "<!doctype html><meta charset='utf-8'><body style='background:#090b0e;color:#6ee7b7;font:16px system-ui;display:grid;place-items:center;height:100vh;margin:0'>"
-    "<div><h2>Bankfreigabe abgeschlossen</h2><p style='color:#9aa7b8'>Du kannst dieses Fenster schließen und zu VELLANORDA zurückkehren.</p></div></body>";
-constexpr std::string_view failurePage =
-    "<!doctype html><meta charset='utf-8'><body style='background:#090b0e;color:#fbbf24;font:16px system-ui;display:grid;place-items:center;height:100vh;margin:0'>"
-    "<div><h2>Freigabe nicht abgeschlossen</h2><p style='color:#9aa7b8'>Bitte kehre zu VELLANORDA zurück.</p></div></body>";
-
 StoredAccount readProviderAccount(const nlohmann::json& element)
 {
     StoredAccount account;
@@ -168,7 +161,7 @@ void runCallbackListener(std::shared_ptr<BankServices> services, std::uint16_t p
         auto outcome = createSessionFromCallback(*services, "http://127.0.0.1:" + std::to_string(port) + *target);
         bool completed = outcome.ok() && outcome.value() == CallbackOutcome::Completed;
         // A consent the user cancelled at the bank is not a success.
-        sendAll(connection.fd(), pageReply(completed ? successPage : failurePage));
+        sendAll(connection.fd(), pageReply(completed ? callbackSuccessPage : callbackFailurePage));
         if (outcome.ok())
             return;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vn::bank {
 
@@ -29,6 +30,13 @@ enum class CallbackOutcome { Completed, Cancelled };
 Outcome<CallbackOutcome> createSessionFromCallback(BankServices&, const std::string& address);
 // Starts the one-shot loopback listener for a plain-http loopback redirect address.
 void startCallbackListener(const std::shared_ptr<BankServices>&, const std::string& redirectUrl);
+// The pages the browser shows when the bank sends it back: consent taken (or cancelled), or refused.
+inline constexpr std::string_view callbackSuccessPage =
+    "<!doctype html><meta charset='utf-8'><body style='background:#090b0e;color:#6ee7b7;font:16px system-ui;display:grid;place-items:center;height:100vh;margin:0'>"
+    "<div><h2>Bankfreigabe abgeschlossen</h2><p style='color:#9aa7b8'>Du kannst dieses Fenster schließen und zu VELLANORDA zurückkehren.</p></div></body>";
+inline constexpr std::string_view callbackFailurePage =
+    "<!doctype html><meta charset='utf-8'><body style='background:#090b0e;color:#fbbf24;font:16px system-ui;display:grid;place-items:center;height:100vh;margin:0'>"
+    "<div><h2>Freigabe nicht abgeschlossen</h2><p style='color:#9aa7b8'>Bitte kehre zu VELLANORDA zurück.</p></div></body>";
 // Port of a redirect address: the number after the second ":", 4341 when there is none.
 std::uint16_t callbackPort(const std::string& redirectUrl);
 
