@@ -61,7 +61,7 @@ ensure_node_modules() {
 
 # Hash of everything the static export is built from.
 web_source_hash() {
-  (cd "$WEB" && find src public next.config.mjs package-lock.json tsconfig.json -type f 2>/dev/null \
+  (cd "$WEB" && find src public tools next.config.mjs package-lock.json tsconfig.json -type f 2>/dev/null \
     | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -d' ' -f1)
 }
 
@@ -72,7 +72,7 @@ build_web() {
   [ -f "$WEB/out/.vn-source-sha256" ] && have="$(cat "$WEB/out/.vn-source-sha256")"
   if [ "$want" != "$have" ] || [ ! -f "$WEB/out/index.html" ]; then
     log "building the static export"
-    (cd "$WEB" && npx --no-install next build >"$ROOT/.cache/next-build.log" 2>&1) || {
+    (cd "$WEB" && npx --no-install next build && node tools/copy-reader-assets.mjs out) >"$ROOT/.cache/next-build.log" 2>&1 || {
       cat "$ROOT/.cache/next-build.log" >&2; return 1; }
     echo "$want" > "$WEB/out/.vn-source-sha256"
   fi

@@ -1,4 +1,4 @@
-// Node 20 lacks Map.groupBy/Object.groupBy, which the test runner's failure report uses.
+// Node 20 lacks a few newer built-ins that the test runner and PDF.js use.
 if (typeof Map.groupBy !== 'function') {
   Map.groupBy = function groupBy(items, key) {
     const out = new Map();
@@ -20,5 +20,17 @@ if (typeof Object.groupBy !== 'function') {
       (out[k] ??= []).push(item);
     }
     return out;
+  };
+}
+// Node 20 lacks Promise.withResolvers, which PDF.js uses.
+if (typeof Promise.withResolvers !== 'function') {
+  Promise.withResolvers = function withResolvers() {
+    let resolve;
+    let reject;
+    const promise = new this((res, rej) => {
+      resolve = res;
+      reject = rej;
+    });
+    return { promise, resolve, reject };
   };
 }

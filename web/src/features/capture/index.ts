@@ -1,4 +1,4 @@
-export { categoryFor, numberWordValue, parseSentence, readAmount, resolveDateWords } from './parser';
+export { categoryFor, hasWord, numberWordValue, parseSentence, readAmount, resolveDateWords } from './parser';
 export type { CaptureKind, SentenceAssumed, SentenceCurrency, SentenceMissing, SentenceParse, SentenceStatus } from './parser';
 export {
   buildBooking,

@@ -46,7 +46,7 @@ function escapeRe(text: string): string {
 }
 
 /** Whole-word (or whole-phrase) test that treats letters of any script as word characters. */
-function hasWord(text: string, word: string): boolean {
+export function hasWord(text: string, word: string): boolean {
   return new RegExp(`(?<![\\p{L}\\p{N}])${escapeRe(word)}(?![\\p{L}\\p{N}])`, 'u').test(text);
 }
 

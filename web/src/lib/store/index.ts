@@ -10,3 +10,4 @@ export {
   type PlanState, type PlanControllerOptions,
 } from './controller';
 export type { UpdateMeta } from '@/lib/activity/diff';
+export { storedSecret, type SealedPlace, type StoredSecret } from './secrets';
