@@ -21,7 +21,7 @@ DEBIAN_PACKAGES=(
   libssl-dev libcurl4-openssl-dev libcpp-httplib-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool imagemagick dbus dbus-x11 notification-daemon
-  chromium minisign openssl curl ca-certificates
+  chromium minisign openssl curl ca-certificates strace
 )
 
 ensure_debian_packages() {

@@ -90,10 +90,12 @@ export async function wd(method, route, body) {
 }
 
 // WebKitWebDriver on a free loopback port; the host it starts inherits `options` (env, cwd).
-export async function startDriver(options) {
+// `wrapper` runs the driver under another program (its command and arguments before the driver's).
+export async function startDriver(options, wrapper = []) {
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  const driver = start(driverPath, [`--port=${port}`, '--host=127.0.0.1'], options);
+  const command = [...wrapper, driverPath, `--port=${port}`, '--host=127.0.0.1'];
+  const driver = start(command[0], command.slice(1), options);
   await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
   return driver;
 }

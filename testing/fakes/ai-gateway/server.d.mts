@@ -22,6 +22,7 @@ export interface FakeAiGateway {
   requests: FakeRequest[];
   next: { health: FakeReply | null; extract: FakeReply | null };
   health: Record<string, unknown>;
+  cors: boolean;
   today: { requests: number; requestLimit: number; documents: number; exhausted: boolean };
   close(): Promise<void>;
 }

@@ -67,13 +67,15 @@ export async function startFakeAiGateway(options = {}) {
      */
     next: { health: null, extract: null },
     health: defaultHealth(),
+    /** Whether pages of other origins may call it (a gateway that does not allow the page's origin: false). */
+    cors: true,
     today: { requests: 0, requestLimit: 1500, documents: 0, exhausted: false },
     close: () => Promise.resolve(),
   };
 
   const cors = (req) => {
     const origin = req.headers.origin;
-    if (!origin) return {};
+    if (!origin || !gateway.cors) return {};
     const headers = { 'Access-Control-Allow-Origin': origin, Vary: 'Origin' };
     return headers;
   };
