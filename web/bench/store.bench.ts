@@ -4,16 +4,13 @@ import { afterAll, beforeAll, describe, it } from 'vitest';
 import { IDBFactory } from 'fake-indexeddb';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import path from 'node:path';
 import type { Browser } from 'playwright-core';
-import { build } from 'vite';
 import { record } from './harness';
 import { runStoreScenario, vaultRatios, type ScenarioRow } from './store-scenario';
 import { appVersionKey } from '@/lib/store';
 import { MemoryStorage } from '@/lib/store/testSupport';
 import { launchBrowser } from '../e2e/harness';
-
-const webDir = path.resolve(__dirname, '..');
+import { buildPageScript } from '../e2e/probe';
 
 function report(rows: ScenarioRow[]): void {
   for (const row of rows) record(row);
@@ -38,26 +35,7 @@ describe('plan store', () => {
     let browser: Browser;
 
     beforeAll(async () => {
-      const output = await build({
-        configFile: false,
-        root: webDir,
-        logLevel: 'silent',
-        resolve: { alias: { '@': path.join(webDir, 'src') } },
-        define: { 'process.env.NODE_ENV': '"production"' },
-        mode: 'production',
-        build: {
-          write: false,
-          minify: false,
-          emptyOutDir: false,
-          lib: { entry: path.join(webDir, 'bench', 'store-page.ts'), formats: ['iife'], name: 'StoreBench', fileName: () => 'bench.js' },
-        },
-      });
-      let bundle = '';
-      for (const result of Array.isArray(output) ? output : [output]) {
-        for (const chunk of (result as { output: Array<{ type: string; code?: string }> }).output) {
-          if (chunk.type === 'chunk' && chunk.code) bundle += chunk.code;
-        }
-      }
+      const bundle = await buildPageScript('bench/store-page.ts', 'StoreBench');
       // A page of its own on 127.0.0.1 (a secure context, so Web Crypto is present).
       server = http.createServer((req, res) => {
         if (req.url === '/bench.js') {

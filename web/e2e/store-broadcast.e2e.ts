@@ -1,10 +1,10 @@
 // Two windows of one origin share the plan: a change in one reloads the other through the broadcast channel.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchBrowser, serveSite, type Site } from './harness';
+import { buildPageScript } from './probe';
 
 const webDir = path.resolve(__dirname, '..');
 const probePath = '/__store-probe.html';
@@ -42,27 +42,7 @@ beforeAll(async () => {
   const dir = fs.mkdtempSync(path.join(cacheDir, 'vn-store-probe-'));
   const entry = path.join(dir, 'probe.tsx');
   fs.writeFileSync(entry, probeSource);
-  const output = await build({
-    configFile: false,
-    root: webDir,
-    logLevel: 'silent',
-    resolve: { alias: { '@': path.join(webDir, 'src') } },
-    define: { 'process.env.NODE_ENV': '"production"' },
-    mode: 'production',
-    oxc: { jsx: { runtime: 'automatic', development: false } },
-    build: {
-      write: false,
-      minify: false,
-      emptyOutDir: false,
-      lib: { entry, formats: ['iife'], name: 'StoreProbe', fileName: () => 'probe.js' },
-    },
-  });
-  const results = Array.isArray(output) ? output : [output];
-  for (const result of results) {
-    for (const chunk of (result as { output: Array<{ type: string; code?: string }> }).output) {
-      if (chunk.type === 'chunk' && chunk.code) bundle += chunk.code;
-    }
-  }
+  bundle = await buildPageScript(entry, 'StoreProbe');
   fs.rmSync(dir, { recursive: true, force: true });
   site = await serveSite();
   browser = await launchBrowser();
