@@ -1,0 +1,37 @@
+// The day the alerts count from and the projection they read, shared by the dashboard's notice
+// panel and the shell's notification tick.
+import { addDays, addMonths, todayBerlin, type PlanDate } from '@/lib/dates';
+import { projectHorizon, projectThrough, type Projection } from '@/lib/balances';
+import type { Plan } from '@/lib/plan';
+import { buildBudgetAlerts } from '@/features/budgets';
+import { buildForecastAlerts, type Alert } from './rules';
+
+/** The later of today (Berlin) and the main account's balance date. */
+export function alertAnchor(plan: Plan, today: PlanDate = todayBerlin()): PlanDate {
+  const asOf = plan.account.balanceAsOfDate;
+  return asOf > today ? asOf : today;
+}
+
+/** The base projection over the twelve months from the anchor. */
+export function alertProjection(plan: Plan, anchor: PlanDate): Projection {
+  return anchor === plan.account.balanceAsOfDate
+    ? projectHorizon(plan, 12)
+    : projectThrough(plan, addDays(addMonths(anchor, 12), -1));
+}
+
+/**
+ * Everything the notification tick hands to the queue: the forecast alerts at the anchor, then
+ * the budget notices of today's month. A plan whose totals leave the supported range has no
+ * projection and so no forecast alerts.
+ */
+export function notificationAlerts(plan: Plan, now: number = Date.now()): Alert[] {
+  const today = todayBerlin(now);
+  const anchor = alertAnchor(plan, today);
+  let forecast: Alert[];
+  try {
+    forecast = buildForecastAlerts(plan, alertProjection(plan, anchor), anchor, now);
+  } catch {
+    forecast = [];
+  }
+  return [...forecast, ...buildBudgetAlerts(plan, today)];
+}
