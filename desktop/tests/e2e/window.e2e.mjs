@@ -114,6 +114,39 @@ async function main() {
   );
   check('blank body showed nothing', (monitor.output.match(/member=Notify/g) || []).length === 1);
 
+  // An alert of the plan reaches the bus through the app's own notification check: the stored plan
+  // goes below zero, notifications are switched on, and the page is opened again.
+  await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
+  await until('the plan', () => exec(`return !!document.querySelector('main#main .vn-route-stage');`));
+  const overdrawn = await execAsync(`
+    const done = arguments[0];
+    const open = indexedDB.open('vellanorda-local-v1', 1);
+    open.onerror = () => done('open ' + open.error);
+    open.onsuccess = () => {
+      const store = open.result.transaction('plans', 'readwrite').objectStore('plans');
+      const read = store.get('active');
+      read.onsuccess = () => {
+        const plan = read.result;
+        plan.account.openingBalanceCents = -5000;
+        plan.isDemo = false;
+        store.put(plan, 'active').onsuccess = () => {
+          localStorage.setItem('vellanorda-notify-v1', JSON.stringify({ enabled: true }));
+          open.result.close();
+          done('ok');
+        };
+      };
+      read.onerror = () => done('read ' + read.error);
+    };
+  `);
+  check('stored plan set below zero', overdrawn === 'ok', String(overdrawn));
+  await wd('POST', `/session/${session}/refresh`, {});
+  const alerted = await until('the alert on the session bus', () =>
+    monitor.output.includes('"Dein Konto rutscht laut Prognose heute ins Minus."'), 20000).catch(() => false);
+  check('a forecast alert reached the session bus through notify_native', alerted === true,
+    alerted ? '' : monitor.output.slice(-600));
+  const sent = await exec(`return localStorage.getItem('vellanorda-notified-v1');`);
+  check('the alert is recorded as notified', /^\["negative:\d{4}-\d{2}-\d{2}"\]$/.test(sent ?? ''), String(sent));
+
   const unknown = await invoke('Notify_native', { body: 'x' });
   check('unknown command rejects with a message naming it', unknown.ok === false && unknown.value === "Befehl 'Notify_native' nicht gefunden.", JSON.stringify(unknown));
   const badArgs = await invoke('save_export', { name: 'x.csv' });

@@ -23,6 +23,7 @@ type PageModule = { default: ComponentType };
 export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> = {
   budgets: () => import('@/features/budgets').then((m) => ({ default: m.Budgets })),
   settings: () => import('@/features/settings').then((m) => ({ default: m.Settings })),
+  subscriptions: () => import('./SubscriptionsFrame').then((m) => ({ default: m.SubscriptionsFrame })),
 };
 
 const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
@@ -33,7 +34,7 @@ export const routePages: Record<RouteKey, ComponentType> = {
   future: heading('future'),
   scenarios: heading('scenarios'),
   payments: heading('payments'),
-  subscriptions: heading('subscriptions'),
+  subscriptions: lazyPage('subscriptions'),
   goals: heading('goals'),
   budgets: lazyPage('budgets'),
   cards: heading('cards'),

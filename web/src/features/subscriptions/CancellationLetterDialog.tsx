@@ -67,8 +67,8 @@ export function CancellationLetterDialog({ subscription, asOf, close }: Cancella
     }
   };
 
-  const text = (field: TextField, label: string, placeholder?: string, multiline = false) => (
-    <Field label={label} wide={multiline}>
+  const text = (field: TextField, label: string, placeholder?: string, multiline = false, wide = multiline) => (
+    <Field label={label} wide={wide}>
       {multiline ? (
         <textarea className="letter-multiline" rows={2} value={form[field]} onChange={set(field)} maxLength={letterFieldLimits[field]}
           placeholder={placeholder} autoComplete="off" />
@@ -88,7 +88,7 @@ export function CancellationLetterDialog({ subscription, asOf, close }: Cancella
           )}
         </p>
         <div className="letter-fields">
-          {text('senderName', tr('Dein Vor- und Nachname', 'Your first and last name'), 'Erika Mustermann')}
+          {text('senderName', tr('Dein Vor- und Nachname', 'Your first and last name'), 'Erika Mustermann', false, true)}
           {text('senderAddress', tr('Deine Anschrift', 'Your address'), 'Musterstraße 1, 12345 Musterstadt', true)}
           {text('customerNumber', tr('Kundennummer (optional)', 'Customer number (optional)'))}
           {text('contractNumber', tr('Vertragsnummer (optional)', 'Contract number (optional)'))}
