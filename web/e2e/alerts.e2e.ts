@@ -5,7 +5,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { putActivePlan, withSiteAndBrowser } from './harness';
+import { checkDialog, expectNoSeriousAxe, putActivePlan, withSiteAndBrowser } from './harness';
 import { createEmptyPlan } from '../src/lib/store';
 import { createEvent, createSubscription, type Plan } from '../src/lib/plan';
 import { cancellationLetter, initialLetterForm } from '../src/features/subscriptions/letter';
@@ -50,9 +50,12 @@ function recordNotifications(): void {
 
 const shown = (page: Page) => page.evaluate(() => (window as unknown as { __shown: { title: string; options: NotificationOptions }[] }).__shown);
 
-async function context(options: { notifications?: boolean; viewport?: { width: number; height: number } } = {}): Promise<BrowserContext> {
+interface ContextOptions { notifications?: boolean; viewport?: { width: number; height: number }; theme?: string }
+
+async function context(options: ContextOptions = {}): Promise<BrowserContext> {
   const ctx = await env.browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 }, acceptDownloads: true });
   if (options.notifications) await ctx.grantPermissions(['notifications'], { origin: env.site.baseUrl });
+  if (options.theme) await ctx.addInitScript((theme) => localStorage.setItem('vellanorda-theme', theme), options.theme);
   await ctx.clock.setFixedTime(fixedNow);
   return ctx;
 }
@@ -80,6 +83,7 @@ describe('notice panel and browser notifications', () => {
     const toggle = panel.getByRole('button', { name: 'Benachrichtigen' });
     expect(await toggle.getAttribute('aria-pressed')).toBe('false');
     await page.screenshot({ path: path.join(shots, 'panel-1280.png'), fullPage: true });
+    await expectNoSeriousAxe(page, 'notice panel', { include: 'section.alerts-panel' });
 
     await toggle.click();
     await panel.getByRole('button', { name: 'Benachrichtigungen an', pressed: true }).waitFor();
@@ -118,10 +122,11 @@ describe('notice panel and browser notifications', () => {
   });
 
   it('hides a dismissed notice at once and for good, keeping focus in the panel', async () => {
-    const ctx = await context({ viewport: { width: 390, height: 844 } });
+    const ctx = await context({ viewport: { width: 390, height: 844 }, theme: 'light' });
     const page = await ctx.newPage();
     await openWith(page, '/dashboard/', overdrawnPlan());
     const panel = page.locator('section.alerts-panel');
+    await expectNoSeriousAxe(page, 'notice panel, light, phone', { include: 'section.alerts-panel' });
     await panel.getByRole('button', { name: 'Hinweis „Konto rutscht heute ins Minus“ ausblenden' }).click();
     await panel.getByText('Alles im grünen Bereich: keine Hinweise für die nächsten 30 Tage.').waitFor();
     expect(await page.evaluate(() => document.activeElement?.id)).toBe('alerts-title');
@@ -226,13 +231,19 @@ describe('cancellation letter', () => {
 
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
-    expect(await opener.evaluate((el) => el === document.activeElement)).toBe(true);
+    await checkDialog(page, {
+      label: 'cancellation letter',
+      opener,
+      dialog: page.getByRole('dialog', { name: `Kündigungsschreiben · ${hostile}` }),
+      initialFocus: (d) => d.getByLabel('Dein Vor- und Nachname'),
+      close: (d) => d.getByRole('button', { name: 'Schließen' }).click(),
+    });
     expect(errors).toEqual([]);
     await ctx.close();
   });
 
   it('speaks English around a German letter', async () => {
-    const ctx = await context({ viewport: { width: 390, height: 844 } });
+    const ctx = await context({ viewport: { width: 390, height: 844 }, theme: 'light' });
     const page = await ctx.newPage();
     await page.addInitScript(() => localStorage.setItem('vellanorda-app-lang', 'en'));
     await openWith(page, '/subscriptions/', planWithDeadline());
@@ -244,6 +255,7 @@ describe('cancellation letter', () => {
     const letter = await dialog.getByRole('textbox', { name: 'Cancellation letter preview' }).inputValue();
     expect(letter).toContain('Sehr geehrte Damen und Herren,');
     await page.screenshot({ path: path.join(shots, 'letter-390-en.png') });
+    await expectNoSeriousAxe(page, 'cancellation letter, light, phone, English');
     await ctx.close();
   });
 });
@@ -311,6 +323,7 @@ describe('recovery panel', () => {
     await panel.getByRole('heading', { name: 'Wiederherstellungspunkte' }).waitFor();
     await panel.getByText('Vor dem Laden des Demoplans').waitFor();
     await page.screenshot({ path: path.join(shots, 'recovery-1280.png') });
+    await expectNoSeriousAxe(page, 'recovery panel');
     await panel.getByRole('button', { name: 'Diesen Stand laden' }).click();
 
     await page.locator('main#main .vn-route-stage').waitFor();
