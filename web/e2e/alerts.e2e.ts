@@ -126,6 +126,7 @@ describe('notice panel and browser notifications', () => {
     const page = await ctx.newPage();
     await openWith(page, '/dashboard/', overdrawnPlan());
     const panel = page.locator('section.alerts-panel');
+    await panel.getByRole('link', { name: 'Dringend: Konto rutscht heute ins Minus' }).waitFor();
     await expectNoSeriousAxe(page, 'notice panel, light, phone', { include: 'section.alerts-panel' });
     await panel.getByRole('button', { name: 'Hinweis „Konto rutscht heute ins Minus“ ausblenden' }).click();
     await panel.getByText('Alles im grünen Bereich: keine Hinweise für die nächsten 30 Tage.').waitFor();

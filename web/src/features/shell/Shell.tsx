@@ -6,7 +6,7 @@ import {
   Menu, MessageCircleQuestion, Plus, Repeat, ScanText, Scale, Search, Settings, Target, TrendingUp, Wrench, UserRound, Wallet,
   type LucideIcon,
 } from 'lucide-react';
-import { Fragment, lazy, Suspense, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { Fragment, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { usePlan } from '@/features/store';
 import { useAuth } from '@/features/auth/AuthGate';
 import { useMotionAllowed } from '@/features/theme/motion';
@@ -19,9 +19,7 @@ import { activeRouteKey, formatDay, navGroups, navLabel, routePath, type RouteKe
 import { hotkeyAction } from './hotkeys';
 import { shellOverlays } from './overlays';
 import { BackgroundTasks } from './BackgroundTasks';
-
-// Shown only when the stored plan cannot be opened, so it loads only then.
-const RecoveryPanel = lazy(() => import('./RecoveryPanel').then((m) => ({ default: m.RecoveryPanel })));
+import { RecoveryPanel } from './RecoveryPanel';
 
 export const routeIcons: Record<RouteKey, LucideIcon> = {
   dashboard: LayoutDashboard, future: TrendingUp, scenarios: FlaskConical, payments: CalendarClock, subscriptions: Repeat,
@@ -263,7 +261,7 @@ function Frame({ children }: ShellProps) {
               {!ready ? <button type="button" className="button small" onClick={() => window.location.reload()}>{tr('Erneut öffnen', 'Open again')}</button> : null}
             </div>
           ) : null}
-          {!ready && error ? <Suspense fallback={null}><RecoveryPanel /></Suspense> : null}
+          {!ready && error ? <RecoveryPanel /> : null}
           {ready ? <div className="vn-route-stage" key={active}>{children}</div>
             : !error ? <p className="busy" role="status">{tr('Finanzplan wird geöffnet …', 'Opening your plan …')}</p> : null}
         </main>
