@@ -282,5 +282,51 @@ TEST(AtomicWriteTest, WritesThroughASymbolicLink)
     EXPECT_EQ(readAll(real), "neu");
 }
 
+// A link whose target does not exist yet: the target is created, the link stays a link.
+TEST(AtomicWriteTest, WritesThroughALinkToAFileNotYetThere)
+{
+    TempFolder folder;
+    fs::create_directories(folder.path() / "links");
+    fs::create_directories(folder.path() / "real");
+    struct Case {
+        const char* name;
+        fs::path linkTarget; // as stored in the link
+        fs::path written;    // where the bytes must land
+    };
+    const std::vector<Case> cases = {
+        {"absolute", folder.path() / "real" / "absolut.csv", folder.path() / "real" / "absolut.csv"},
+        {"relative", fs::path("..") / "real" / "relativ.csv", folder.path() / "real" / "relativ.csv"},
+        {"chain", "kette-2.csv", folder.path() / "real" / "kette.csv"},
+    };
+    fs::create_symlink(folder.path() / "real" / "kette.csv", folder.path() / "links" / "kette-2.csv");
+    for (const auto& c : cases) {
+        fs::path link = folder.path() / "links" / (std::string(c.name) + ".csv");
+        fs::create_symlink(c.linkTarget, link);
+        const std::uint8_t bytes[] = {'n', 'e', 'u'};
+        auto result = files::writeFileAtomically(link, bytes);
+        ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
+        ASSERT_TRUE(fs::is_symlink(link)) << c.name << ": the link was replaced";
+        EXPECT_EQ(fs::read_symlink(link), c.linkTarget) << c.name;
+        EXPECT_EQ(readAll(c.written), "neu") << c.name;
+    }
+    EXPECT_EQ(listFolder(folder.path() / "real").size(), 3u) << "no temporary file left";
+
+    // A link into a folder that does not exist: refused with the system's text, the link kept.
+    fs::path dangling = folder.path() / "links" / "ins-leere.csv";
+    fs::create_symlink(folder.path() / "fehlt" / "x.csv", dangling);
+    const std::uint8_t bytes[] = {'x'};
+    auto refused = files::writeFileAtomically(dangling, bytes);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "No such file or directory");
+    EXPECT_TRUE(fs::is_symlink(dangling));
+
+    // A loop of links ends with the system's text instead of spinning.
+    fs::create_symlink("schleife-b.csv", folder.path() / "links" / "schleife-a.csv");
+    fs::create_symlink("schleife-a.csv", folder.path() / "links" / "schleife-b.csv");
+    auto looped = files::writeFileAtomically(folder.path() / "links" / "schleife-a.csv", bytes);
+    EXPECT_FALSE(looped.ok());
+    EXPECT_EQ(looped.error(), "Too many levels of symbolic links");
+}
+
 } // namespace
 } // namespace vn

@@ -27,6 +27,27 @@ std::string randomSuffix()
     return suffix;
 }
 
+// The path a chain of symbolic links ends at, so that the rename below replaces the file they
+// point to and never a link. The end may not exist yet; a relative link counts from its folder.
+Result<std::filesystem::path> resolveLinks(const std::filesystem::path& requested)
+{
+    // The system's own limit on links followed while resolving one path.
+    constexpr int maxLinks = 40;
+    std::filesystem::path current = requested;
+    for (int followed = 0;; ++followed) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        if (followed == maxLinks)
+            return fail(systemError(ELOOP));
+        std::error_code ec;
+        std::filesystem::path next = std::filesystem::read_symlink(current, ec);
+        if (ec)
+            return fail(systemError(ec.value()));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+}
+
 // Closes the descriptor and removes the temporary file unless disarmed.
 class TempFileGuard {
 public:
@@ -60,13 +81,10 @@ private:
 
 Result<void> writeFileAtomically(const std::filesystem::path& requested, std::span<const std::uint8_t> data)
 {
-    std::error_code ec;
-    std::filesystem::path target = requested;
-    if (std::filesystem::is_symlink(requested, ec)) {
-        auto resolved = std::filesystem::weakly_canonical(requested, ec);
-        if (!ec)
-            target = resolved;
-    }
+    auto resolved = resolveLinks(requested);
+    if (!resolved)
+        return fail(resolved.error());
+    const std::filesystem::path& target = resolved.value();
 
     struct stat existing {};
     bool replacing = ::stat(target.c_str(), &existing) == 0;
