@@ -70,7 +70,7 @@ Outcome<OrderedJson> ebPickPem(BankServices& services)
     int readError = 0;
     auto text = readFileBytes(chosen.path, readError);
     if (!text)
-        return Outcome<OrderedJson>::failure(unreadable + std::strerror(readError));
+        return Outcome<OrderedJson>::failure(unreadable + fileErrorText(readError));
     if (sanitizeUtf8(*text) != *text) {
         wipe(*text);
         return Outcome<OrderedJson>::failure(unreadable + "Der Inhalt ist kein gültiger UTF-8-Text.");

@@ -16,6 +16,11 @@
 
 namespace vn::bank {
 
+std::string fileErrorText(int error)
+{
+    return error == notARegularFile ? "Not a regular file" : std::strerror(error);
+}
+
 namespace {
 
 constexpr const char* keyDamaged = "Tresorschlüssel beschädigt.";
@@ -28,7 +33,12 @@ constexpr const char* protectedPrefix = "dpapi:";
 
 std::string systemMessage(const std::string& action, const std::filesystem::path& path, int error)
 {
-    return action + " " + path.filename().string() + ": " + std::strerror(error);
+    return action + " " + path.filename().string() + ": " + fileErrorText(error);
+}
+
+std::string readFailure(const std::filesystem::path& path, int error)
+{
+    return systemMessage("Datei konnte nicht gelesen werden:", path, error);
 }
 
 // Narrows the vault folder to its owner on every key load.
@@ -80,9 +90,16 @@ std::optional<std::string> utf16leToUtf8(std::string_view bytes)
 
 std::optional<std::string> readFileBytes(const std::filesystem::path& path, int& error)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : notARegularFile;
+        ::close(fd);
         return std::nullopt;
     }
     std::string bytes;
@@ -113,7 +130,7 @@ Outcome<std::string> readWholeFile(const std::filesystem::path& path)
     int error = 0;
     auto bytes = readFileBytes(path, error);
     if (!bytes)
-        return Outcome<std::string>::failure(systemMessage("Datei konnte nicht gelesen werden:", path, error));
+        return Outcome<std::string>::failure(readFailure(path, error));
     return std::move(*bytes);
 }
 
@@ -176,49 +193,66 @@ Status BankVault::storeKey(const std::string& key)
     return writeFileAtomically(keyPath(), protectedPrefix + base64Encode(*blob));
 }
 
-Outcome<std::string> BankVault::loadOrCreateKey()
+Outcome<std::optional<BankVault::StoredKey>> BankVault::readKey()
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(m_paths.vaultFolder, ignored);
-    restrictFolder(m_paths.vaultFolder);
-
-    std::error_code existsError;
-    if (!std::filesystem::exists(keyPath(), existsError) && !existsError) {
-        std::string key = randomBytes(32);
-        if (auto stored = storeKey(key); !stored) {
-            wipe(key);
-            return Outcome<std::string>::failure(stored.error());
-        }
-        return key;
+    using Read = Outcome<std::optional<StoredKey>>;
+    int error = 0;
+    auto read = readFileBytes(keyPath(), error);
+    if (!read) {
+        if (error == ENOENT)
+            return std::optional<StoredKey> {};
+        if (error == notARegularFile || error == EISDIR)
+            return Read::failure(keyDamaged);
+        return Read::failure(readFailure(keyPath(), error));
     }
-    auto read = readWholeFile(keyPath());
-    if (!read)
-        return Outcome<std::string>::failure(read.error());
-    std::string text(trimAscii(read.value()));
-    wipe(read.value());
+    std::string text(trimAscii(*read));
+    wipe(*read);
     if (text.rfind(protectedPrefix, 0) == 0) {
         auto blob = base64Decode(std::string_view(text).substr(std::strlen(protectedPrefix)));
+        wipe(text);
         if (!blob)
-            return Outcome<std::string>::failure(keyDamaged);
+            return Read::failure(keyDamaged);
         auto key = m_protector.unprotect(*blob);
         if (!key)
-            return Outcome<std::string>::failure(keyForeign);
+            return Read::failure(keyForeign);
         if (key->size() != 32) {
             wipe(*key);
-            return Outcome<std::string>::failure(keyDamaged);
+            return Read::failure(keyDamaged);
         }
-        return std::move(*key);
+        return std::optional<StoredKey> { StoredKey { std::move(*key), false } };
     }
     auto plain = base64Decode(text);
     wipe(text);
     if (!plain || plain->size() != 32) {
         if (plain)
             wipe(*plain);
-        return Outcome<std::string>::failure(keyDamaged);
+        return Read::failure(keyDamaged);
     }
+    return std::optional<StoredKey> { StoredKey { std::move(*plain), true } };
+}
+
+Outcome<std::string> BankVault::loadOrCreateKey()
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(m_paths.vaultFolder, ignored);
+    restrictFolder(m_paths.vaultFolder);
+
+    auto stored = readKey();
+    if (!stored)
+        return Outcome<std::string>::failure(stored.error());
+    if (!stored.value()) {
+        std::string key = randomBytes(32);
+        if (auto written = storeKey(key); !written) {
+            wipe(key);
+            return Outcome<std::string>::failure(written.error());
+        }
+        return key;
+    }
+    StoredKey& key = *stored.value();
     // A plain key is protected from now on; a failed rewrite leaves it usable as it is.
-    (void)storeKey(*plain);
-    return std::move(*plain);
+    if (key.plain)
+        (void)storeKey(key.bytes);
+    return std::move(key.bytes);
 }
 
 Outcome<VaultData> BankVault::load()
@@ -229,21 +263,30 @@ Outcome<VaultData> BankVault::load()
             return migrated.value();
         return VaultData {};
     }
-    auto key = loadOrCreateKey();
-    if (!key)
-        return Outcome<VaultData>::failure(key.error());
-    auto bytes = readWholeFile(dataPath());
+    // Reading never makes a key: without vault.key nothing can open vault.enc, and only a save
+    // (after clearing) writes a new one.
+    restrictFolder(m_paths.vaultFolder);
+    auto stored = readKey();
+    if (!stored)
+        return Outcome<VaultData>::failure(stored.error());
+    std::string key = stored.value() ? std::move(stored.value()->bytes) : std::string();
+    int error = 0;
+    auto bytes = readFileBytes(dataPath(), error);
     if (!bytes) {
-        wipe(key.value());
-        return Outcome<VaultData>::failure(bytes.error());
+        wipe(key);
+        if (error == notARegularFile || error == EISDIR)
+            return Outcome<VaultData>::failure(vaultDamaged);
+        return Outcome<VaultData>::failure(readFailure(dataPath(), error));
     }
-    const std::string& data = bytes.value();
+    const std::string& data = *bytes;
     if (data.size() <= gcmNonceSize + gcmTagSize - 1) {
-        wipe(key.value());
+        wipe(key);
         return Outcome<VaultData>::failure(vaultDamaged);
     }
-    auto plaintext = aesGcmDecrypt(key.value(), std::string_view(data).substr(0, gcmNonceSize), std::string_view(data).substr(gcmNonceSize));
-    wipe(key.value());
+    if (key.empty())
+        return Outcome<VaultData>::failure(vaultUndecryptable);
+    auto plaintext = aesGcmDecrypt(key, std::string_view(data).substr(0, gcmNonceSize), std::string_view(data).substr(gcmNonceSize));
+    wipe(key);
     if (!plaintext)
         return Outcome<VaultData>::failure(vaultUndecryptable);
     auto vault = parseVault(*plaintext);

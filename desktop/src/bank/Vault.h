@@ -32,6 +32,12 @@ public:
     std::filesystem::path dataPath() const { return m_paths.vaultFolder / "vault.enc"; }
 
 private:
+    struct StoredKey {
+        std::string bytes;
+        bool plain; // stored unprotected: protect it at the next save
+    };
+    // The key in vault.key, nothing when there is none; never writes.
+    Outcome<std::optional<StoredKey>> readKey();
     std::optional<std::string> readLegacySecret(const std::string& name, bool& failed);
 
     VaultPaths m_paths;
@@ -40,9 +46,14 @@ private:
 
 // Writes `bytes` to `path` + ".tmp" (mode 0600), flushes it and renames it over `path`.
 Status writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// `error` of readFileBytes for a path that names no regular file (a pipe, a device, a socket).
+inline constexpr int notARegularFile = -1;
+// The system's text for an error of readFileBytes.
+std::string fileErrorText(int error);
 // The whole file, or the system's message.
 Outcome<std::string> readWholeFile(const std::filesystem::path& path);
-// The whole file, or nothing with the system's error number in `error`.
+// The whole content of a regular file, or nothing with the system's error number (EISDIR for a
+// folder, notARegularFile for any other kind) in `error`. Never waits for a writer.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path, int& error);
 
 }

@@ -45,6 +45,21 @@ struct WrappingKey {
     }
 };
 
+// A descriptor for reading `path` when it is a regular file (not a link), else -1. Never waits
+// for the writer of a named pipe.
+int openRegularFile(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::string secureRandom(std::size_t count)
 {
     std::string bytes(count, '\0');
@@ -164,7 +179,7 @@ public:
 
     std::optional<WrappingKey> read() const
     {
-        int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        int fd = openRegularFile(m_path);
         if (fd < 0)
             return std::nullopt;
         struct stat info {};
@@ -282,9 +297,8 @@ public:
 
     std::optional<WrappingKey> current() const
     {
-        std::ifstream in(m_idPath);
-        std::string idHex;
-        if (in && std::getline(in, idHex)) {
+        std::string idHex = readKeyId();
+        if (!idHex.empty()) {
             if (auto id = fromHex(idHex); id && id->size() == idSize) {
                 if (auto key = lookup(*id))
                     return key;
@@ -313,6 +327,21 @@ public:
     }
 
 private:
+    // The first line of the key-id file, or the empty text.
+    std::string readKeyId() const
+    {
+        int fd = openRegularFile(m_idPath);
+        if (fd < 0)
+            return {};
+        char text[2 * idSize + 2] = {};
+        ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (got <= 0)
+            return {};
+        std::string line(text, static_cast<std::size_t>(got));
+        return line.substr(0, line.find('\n'));
+    }
+
     std::filesystem::path m_idPath;
 };
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -293,9 +294,11 @@ TEST_F(BankCommandsTest, ConfigurationRoundTrip)
     }
     // Unreadable files: the fixed text followed by the system's message, once.
     fs::create_directories(data.path() / "folder.pem");
+    ASSERT_EQ(::mkfifo((data.path() / "pipe.pem").c_str(), 0600), 0);
     const std::vector<std::pair<fs::path, std::string>> unreadable = {
         { data.path() / "missing.pem", "Datei konnte nicht gelesen werden: No such file or directory" },
         { data.path() / "folder.pem", "Datei konnte nicht gelesen werden: Is a directory" },
+        { data.path() / "pipe.pem", "Datei konnte nicht gelesen werden: Not a regular file" },
         { writePem("latin1.pem", testKeys().privatePkcs8 + "Schl\xFCssel\n"), "Datei konnte nicht gelesen werden: Der Inhalt ist kein gültiger UTF-8-Text." },
     };
     for (const auto& [path, message] : unreadable) {

@@ -1,25 +1,37 @@
+#include "bank/BankCommands.h"
 #include "bank/Crypto.h"
 #include "bank/Vault.h"
+#include "commands/Dispatcher.h"
 #include "platform/SecretProtector.h"
 #include "platform/SecretProtectorFake.h"
+#include "platform/fake/FakePlatform.h"
 
 #include "FakeProvider.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
+#include <thread>
 
 using namespace vn::bank;
 namespace fs = std::filesystem;
 using vn::bank::test::TempFolder;
+using vn::Json;
 
 namespace {
 
@@ -325,4 +337,158 @@ TEST_F(BankVaultTest, KeyOfAnotherUserOrMachineIsNamedAsSuch)
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), "Tresorschlüssel gehört zu einem anderen Benutzerkonto oder PC.");
     EXPECT_EQ(readText(sealed.keyPath()), keyText); // reported, not replaced
+}
+
+namespace {
+
+// Every path below `folder` (recursively), relative to it, sorted.
+std::vector<std::string> filesBelow(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A reader blocked on the named pipe gets its end of file (and goes on); nothing when no one reads.
+void releasePipe(const fs::path& pipe)
+{
+    int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// eb_status through the real commands, with the key-file protector of a machine without a
+// Secret Service, on vault files that are damaged or are not files at all.
+class HostileVaultFilesTest : public ::testing::Test {
+protected:
+    HostileVaultFilesTest()
+    {
+        registerBankCommands(dispatcher, std::make_shared<BankRuntime>(),
+            BankEnvironment { platform.fileDialogs, platform.opener, protector, ProviderSettings {}, paths });
+    }
+
+    // Sends `count` eb_status calls at once and collects their replies. A call that hangs on a
+    // named pipe is released after a while, so a regression fails instead of hanging the suite.
+    std::vector<vn::Reply> statusCalls(std::size_t count, const std::vector<fs::path>& pipes)
+    {
+        std::vector<std::promise<vn::Reply>> promises(count);
+        std::vector<std::future<vn::Reply>> futures;
+        for (auto& promise : promises)
+            futures.push_back(promise.get_future());
+        for (auto& promise : promises)
+            dispatcher.invokeParsed("eb_status", Json::object(), [&promise](vn::Reply reply) { promise.set_value(std::move(reply)); });
+        std::vector<vn::Reply> replies;
+        bool hung = false;
+        for (auto& future : futures) {
+            while (future.wait_for(std::chrono::seconds(hung ? 0 : 10)) != std::future_status::ready) {
+                hung = true;
+                for (const auto& pipe : pipes)
+                    releasePipe(pipe);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            replies.push_back(future.get());
+        }
+        EXPECT_FALSE(hung) << "eb_status waited for a writer of a named pipe";
+        return replies;
+    }
+
+    std::string statusError()
+    {
+        auto replies = statusCalls(1, pipes);
+        EXPECT_FALSE(replies[0].ok) << replies[0].value.dump();
+        return replies[0].value.is_string() ? replies[0].value.get<std::string>() : replies[0].value.dump();
+    }
+
+    void makePipe(const fs::path& path)
+    {
+        fs::create_directories(path.parent_path());
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+        pipes.push_back(path);
+    }
+
+    // A vault saved with a real key, as a first eb_save_config leaves it.
+    void saveGoodVault()
+    {
+        VaultData data;
+        data.appId = "abcdefgh";
+        BankVault vault(paths, *protector);
+        ASSERT_TRUE(vault.save(data).ok());
+    }
+
+    TempFolder folder { "vn-bank-vault-" };
+    VaultPaths paths = vaultPathsUnder(folder.path(), "app.vellanorda.finance");
+    std::shared_ptr<vn::platform::SecretProtector> protector = vn::platform::createKeyFileSecretProtector(paths.dataFolder);
+    vn::platform::fake::FakePlatform platform;
+    std::vector<fs::path> pipes;
+    vn::Dispatcher dispatcher; // last: its workers stop before the rest goes
+};
+
+}
+
+TEST_F(HostileVaultFilesTest, ReadingADamagedVaultCreatesNoKey)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        { "zero bytes", [](const fs::path& p) { writeText(p, ""); }, "Lokaler Bank-Tresor ist beschädigt." },
+        { "random bytes", [](const fs::path& p) { writeText(p, randomBytes(200)); }, "Lokaler Bank-Tresor konnte nicht entschlüsselt werden." },
+        { "a directory", [](const fs::path& p) { fs::create_directories(p); }, "Lokaler Bank-Tresor ist beschädigt." },
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(paths.dataFolder);
+        c.make(paths.vaultFolder / "vault.enc");
+        auto before = filesBelow(folder.path());
+        EXPECT_EQ(statusError(), c.message) << c.name;
+        EXPECT_EQ(filesBelow(folder.path()), before) << c.name << ": reading wrote files";
+    }
+}
+
+TEST_F(HostileVaultFilesTest, NamedPipesAreAnsweredAtOnceAsDamaged)
+{
+    struct Case {
+        const char* name;
+        bool goodVaultFirst;
+        fs::path pipe;
+        std::string message;
+    };
+    const fs::path vaultFile = paths.vaultFolder / "vault.enc";
+    const std::vector<Case> cases = {
+        { "vault.enc without a key", false, vaultFile, "Lokaler Bank-Tresor ist beschädigt." },
+        { "vault.enc beside its key", true, vaultFile, "Lokaler Bank-Tresor ist beschädigt." },
+        { "vault.key", true, paths.vaultFolder / "vault.key", "Tresorschlüssel beschädigt." },
+        { "the protector's wrapping key", true, paths.dataFolder / "secret-protector.key",
+            "Tresorschlüssel gehört zu einem anderen Benutzerkonto oder PC." },
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(paths.dataFolder);
+        pipes.clear();
+        if (c.goodVaultFirst)
+            saveGoodVault();
+        fs::remove(c.pipe);
+        makePipe(c.pipe);
+        EXPECT_EQ(statusError(), c.message) << c.name;
+        EXPECT_TRUE(fs::is_fifo(c.pipe)) << c.name << ": left as it was";
+    }
+
+    // More calls than the dispatcher has workers: none waits, so none starves the others.
+    fs::remove_all(paths.dataFolder);
+    pipes.clear();
+    makePipe(vaultFile);
+    for (const auto& reply : statusCalls(48, pipes))
+        EXPECT_EQ(reply.value, Json("Lokaler Bank-Tresor ist beschädigt."));
+}
+
+TEST_F(HostileVaultFilesTest, APipeInTheOlderBankFolderStopsOnlyTheImport)
+{
+    makePipe(paths.legacyFolder / "enablebanking-private.pem");
+    writeText(paths.legacyFolder / "app-id.dpapi", "00");
+    auto replies = statusCalls(1, pipes);
+    ASSERT_TRUE(replies[0].ok) << replies[0].value.dump();
+    EXPECT_EQ(replies[0].value["configured"], false);
+    EXPECT_FALSE(fs::exists(paths.vaultFolder / "vault.enc"));
 }
