@@ -12,9 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace vn::bank {
 
@@ -117,8 +120,39 @@ std::optional<std::string> callbackTarget(std::string_view bytes)
     return std::string(target);
 }
 
+// Connections open at once; when a new one comes beyond this, the oldest silent one goes.
+constexpr std::size_t maxOpenConnections = 16;
+
+struct OpenConnection {
+    std::unique_ptr<Socket> socket;
+    std::chrono::steady_clock::time_point readBy;
+};
+
+// Answers one connection whose request bytes are there (read once, at most 4096 bytes).
+// True when the consent is done and the listener ends.
+bool serveConnection(BankServices& services, std::uint16_t port, int fd)
+{
+    char buffer[4096];
+    ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got <= 0)
+        return false;
+    auto target = callbackTarget(std::string_view(buffer, static_cast<std::size_t>(got)));
+    if (!target) {
+        sendAll(fd, notFoundReply);
+        return false;
+    }
+    auto outcome = createSessionFromCallback(services, "http://127.0.0.1:" + std::to_string(port) + *target);
+    bool completed = outcome.ok() && outcome.value() == CallbackOutcome::Completed;
+    // A consent the user cancelled at the bank is not a success.
+    sendAll(fd, pageReply(completed ? callbackSuccessPage : callbackFailurePage));
+    return outcome.ok();
+}
+
+// Serves every connection on its own: one that sends nothing (a browser's spare connection, or
+// anyone's) is dropped after the read time-out but never holds up the others meanwhile.
 void runCallbackListener(std::shared_ptr<BankServices> services, std::uint16_t port)
 {
+    using Clock = std::chrono::steady_clock;
     const auto window = services->settings().authorizationWindow;
     const auto readTimeout = services->settings().listenerReadTimeout;
     Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -133,37 +167,49 @@ void runCallbackListener(std::shared_ptr<BankServices> services, std::uint16_t p
     if (::bind(listener.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener.fd(), 8) != 0)
         return;
 
-    auto deadline = std::chrono::steady_clock::now() + window;
+    const auto deadline = Clock::now() + window;
+    std::vector<OpenConnection> open;
     while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
+        auto now = Clock::now();
+        if (now >= deadline)
             return;
-        pollfd waiting { listener.fd(), POLLIN, 0 };
-        int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 60'000)));
-        if (ready <= 0)
+        // Silent past their time: dropped without an answer.
+        std::erase_if(open, [now](const OpenConnection& c) { return c.readBy <= now; });
+
+        auto wake = std::min(deadline, now + std::chrono::seconds(60));
+        for (const auto& c : open)
+            wake = std::min(wake, c.readBy);
+        std::vector<pollfd> waiting { { listener.fd(), POLLIN, 0 } };
+        for (const auto& c : open)
+            waiting.push_back({ c.socket->fd(), POLLIN, 0 });
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
+        if (::poll(waiting.data(), waiting.size(), static_cast<int>(wait)) <= 0)
             continue;
-        Socket connection(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (connection.fd() < 0)
-            continue;
-        auto micros = std::max<long long>(1, std::chrono::duration_cast<std::chrono::microseconds>(readTimeout).count());
-        timeval wait { static_cast<time_t>(micros / 1'000'000), static_cast<suseconds_t>(micros % 1'000'000) };
-        ::setsockopt(connection.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        ::setsockopt(connection.fd(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-        char buffer[4096];
-        ssize_t got = ::recv(connection.fd(), buffer, sizeof buffer, 0);
-        if (got <= 0)
-            continue;
-        auto target = callbackTarget(std::string_view(buffer, static_cast<std::size_t>(got)));
-        if (!target) {
-            sendAll(connection.fd(), notFoundReply);
-            continue;
+
+        // Connections with bytes (or a hang-up) are answered and closed, in the order they came.
+        std::vector<OpenConnection> still;
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if (waiting[i + 1].revents == 0) {
+                still.push_back(std::move(open[i]));
+                continue;
+            }
+            if (serveConnection(*services, port, open[i].socket->fd()))
+                return;
         }
-        auto outcome = createSessionFromCallback(*services, "http://127.0.0.1:" + std::to_string(port) + *target);
-        bool completed = outcome.ok() && outcome.value() == CallbackOutcome::Completed;
-        // A consent the user cancelled at the bank is not a success.
-        sendAll(connection.fd(), pageReply(completed ? callbackSuccessPage : callbackFailurePage));
-        if (outcome.ok())
-            return;
+        open = std::move(still);
+
+        if (waiting[0].revents & POLLIN) {
+            int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            auto connection = std::make_unique<Socket>(fd);
+            auto micros = std::max<long long>(1, std::chrono::duration_cast<std::chrono::microseconds>(readTimeout).count());
+            timeval sendWait { static_cast<time_t>(micros / 1'000'000), static_cast<suseconds_t>(micros % 1'000'000) };
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendWait, sizeof sendWait);
+            if (open.size() >= maxOpenConnections)
+                open.erase(open.begin());
+            open.push_back({ std::move(connection), Clock::now() + readTimeout });
+        }
     }
 }
 

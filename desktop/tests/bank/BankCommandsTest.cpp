@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <future>
@@ -490,6 +491,44 @@ TEST_F(BankCommandsTest, ListenerDropsSilentConnectionsAfterItsReadTimeOut)
     std::string done = rawExchange(port, "GET /callback?state=" + state + "&code=" + provider.issueCode() + " HTTP/1.1\r\n\r\n");
     EXPECT_NE(done.find("Bankfreigabe abgeschlossen"), std::string::npos);
     EXPECT_EQ(ok("eb_poll_auth", { { "authorizationId", authorizationId } })["status"], "complete");
+}
+
+TEST_F(BankCommandsTest, SilentOrPartialConnectionsDoNotHoldUpTheReturn)
+{
+    // A read time-out far longer than this test takes: a listener that served one connection at a
+    // time would answer nothing else until it dropped the silent one.
+    ProviderSettings patient = settings;
+    patient.listenerReadTimeout = std::chrono::seconds(40);
+    useSettings(patient);
+    std::uint16_t port = freePort();
+    configure("http://127.0.0.1:" + std::to_string(port) + "/callback");
+    auto [authorizationId, state] = begin();
+
+    int silent = connectTo(port);
+    ASSERT_GE(silent, 0);
+    auto stillOpen = [silent] {
+        char byte;
+        return ::recv(silent, &byte, 1, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    };
+
+    // A partial request is answered on its own, with the bare 404.
+    int partial = connectTo(port);
+    ASSERT_GE(partial, 0);
+    const std::string_view start = "GET /callback?sta";
+    ::send(partial, start.data(), start.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(readUntilClosed(partial), "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    ::close(partial);
+    // A return of another consent gets the failure page; the silent connection is still waiting.
+    std::string other = rawExchange(port, "GET /callback?state=unknown&code=x HTTP/1.1\r\n\r\n");
+    EXPECT_NE(other.find("Freigabe nicht abgeschlossen"), std::string::npos) << other;
+    EXPECT_TRUE(stillOpen()) << "the other requests were served only after the silent connection was dropped";
+
+    std::string done = rawExchange(port, "GET /callback?state=" + state + "&code=" + provider.issueCode() + " HTTP/1.1\r\n\r\n");
+    EXPECT_NE(done.find("Bankfreigabe abgeschlossen"), std::string::npos) << done;
+    EXPECT_EQ(ok("eb_poll_auth", { { "authorizationId", authorizationId } })["status"], "complete");
+    // The listener, done, closes the silent connection without an answer.
+    EXPECT_EQ(readUntilClosed(silent), "");
+    ::close(silent);
 }
 
 TEST_F(BankCommandsTest, ConsentWindowEndsTheListenerAndTheState)
