@@ -59,6 +59,33 @@ TEST(LinkPolicyTest, OnlyEmbeddedPagesMayCallCommands)
     EXPECT_TRUE(isTrustedPage("http://127.0.0.1:3077/future/", "http://127.0.0.1:3077/"));
 }
 
+TEST(LinkPolicyTest, TheWindowOnlyEverShowsTheApp)
+{
+    struct Case {
+        const char* uri;
+        const char* devUrl;
+        Navigation expected;
+    };
+    const Case cases[] = {
+        {"app://main/index.html", "", Navigation::Allow},
+        {"app://main/dashboard/", "", Navigation::Allow},
+        {"about:blank", "", Navigation::Allow},
+        {"http://127.0.0.1:3077/future/", "http://127.0.0.1:3077/", Navigation::Allow},
+        {"http://127.0.0.1:3077/future/", "", Navigation::OpenOutside},
+        {"https://example.org/", "", Navigation::OpenOutside},
+        {"HTTP://example.org/", "", Navigation::OpenOutside},
+        {"mailto:a@example.org", "", Navigation::OpenOutside},
+        {"app://mainx/index.html", "", Navigation::Refuse},
+        {"app://other/", "", Navigation::Refuse},
+        {"file:///etc/passwd", "", Navigation::Refuse},
+        {"data:text/html,<h1>x</h1>", "", Navigation::Refuse},
+        {"about:config", "", Navigation::Refuse},
+        {"", "", Navigation::Refuse},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowNavigation(c.uri, c.devUrl), c.expected) << c.uri << " with dev address '" << c.devUrl << "'";
+}
+
 TEST(AppContextTest, NeedsAStartPageAndBuildsOnItsThread)
 {
     assets::AssetTable empty({}, {}, {}, {}, {}, {});

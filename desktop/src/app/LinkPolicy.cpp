@@ -32,4 +32,13 @@ bool isTrustedPage(std::string_view pageUri, std::string_view devUrl)
     return !devUrl.empty() && pageUri.starts_with(devUrl);
 }
 
+Navigation windowNavigation(std::string_view uri, std::string_view devUrl)
+{
+    // about:blank and about:srcdoc show nothing from elsewhere (the web view uses them for new
+    // frames); anything else outside the app either goes to the system or nowhere.
+    if (isTrustedPage(uri, devUrl) || uri == "about:blank" || uri == "about:srcdoc")
+        return Navigation::Allow;
+    return isExternalAddress(uri) ? Navigation::OpenOutside : Navigation::Refuse;
+}
+
 } // namespace vn::app

@@ -11,4 +11,13 @@ bool isExternalAddress(std::string_view uri);
 // and may therefore call commands.
 bool isTrustedPage(std::string_view pageUri, std::string_view devUrl);
 
+enum class Navigation {
+    Allow,       // the embedded front end (or the dev address), or an empty page
+    OpenOutside, // an external address: the system's default handler opens it instead
+    Refuse,
+};
+
+// What becomes of a navigation of the window to `uri`: the window only ever shows the app.
+Navigation windowNavigation(std::string_view uri, std::string_view devUrl);
+
 } // namespace vn::app

@@ -4,7 +4,6 @@
 #include "app/SizeRule.h"
 #include "assets/AppConfig.h"
 #include "assets/Serve.h"
-#include "commands/ArgsParser.h"
 #include "embedded/bridge_js.h"
 #include "embedded/icon_png.h"
 #include "embedded/links_js.h"
@@ -99,6 +98,23 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data)
     g_bytes_unref(bytes);
 }
 
+std::optional<std::string> stringProperty(JSCValue* object, const char* name)
+{
+    if (!jsc_value_is_object(object))
+        return std::nullopt;
+    JSCValue* property = jsc_value_object_get_property(object, name);
+    std::optional<std::string> text;
+    if (property && jsc_value_is_string(property)) {
+        char* chars = jsc_value_to_string(property);
+        if (chars)
+            text = chars;
+        g_free(chars);
+    }
+    if (property)
+        g_object_unref(property);
+    return text;
+}
+
 gboolean onCommand(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
 {
     auto* state = static_cast<MainWindow::State*>(data);
@@ -121,16 +137,14 @@ gboolean onCommand(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
         respond(Reply{false, Json("Befehle sind nur für die eingebettete Oberfläche erlaubt.")});
         return TRUE;
     }
-    char* text = jsc_value_to_json(value, 0);
-    Json message = text ? parseCommandArgs(text) : Json();
-    g_free(text);
-    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    // The bridge sends {cmd, args} with both as strings; the arguments are JSON text it made.
+    auto name = stringProperty(value, "cmd");
+    auto args = stringProperty(value, "args");
+    if (!name || !args) {
         respond(Reply{false, Json("Ungültiger Befehlsaufruf.")});
         return TRUE;
     }
-    std::string name = message["cmd"].get<std::string>();
-    Json args = message.contains("args") ? message["args"] : Json::object();
-    state->dispatcher->invokeParsed(name, args, respond);
+    state->dispatcher->invoke(*name, *args, respond);
     return TRUE;
 }
 
@@ -150,6 +164,31 @@ void onOpenLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
         if (!opened)
             g_warning("could not open %s: %s", address.c_str(), opened.error().c_str());
     }
+}
+
+// Keeps the window on the app: a navigation elsewhere is refused, and an external address goes
+// to the system's default handler, as links meant for a new window do.
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    auto* state = static_cast<MainWindow::State*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string address = uri ? uri : "";
+    switch (windowNavigation(address, state->options.devUrl)) {
+    case Navigation::Allow:
+        return FALSE;
+    case Navigation::OpenOutside:
+        if (auto opened = state->platform.opener.open(address); !opened)
+            g_warning("could not open %s: %s", address.c_str(), opened.error().c_str());
+        break;
+    case Navigation::Refuse:
+        break;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
 }
 
 gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
@@ -311,6 +350,7 @@ Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, 
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
+    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), state.get());
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
     gtk_container_add(GTK_CONTAINER(window), view);
 

@@ -7,6 +7,7 @@
 #include "assets/AssetTable.h"
 #include "platform/linux/GtkBackends.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,9 @@ int startFailed(vn::app::StartFailure failure, const std::string& why)
 
 int main(int argc, char** argv)
 {
+    // A write past the file-size limit then fails with EFBIG, which the writers report and clean
+    // up after, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     vn::app::WindowOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--automation") == 0)
