@@ -9,25 +9,18 @@ import { writeFileSync, readFileSync, readdirSync, statSync, existsSync, mkdirSy
 import path from 'node:path';
 import readline from 'node:readline';
 import {
-  arg, artifacts, check, children, exec, execAsync, freePort, newSession, run, scratchFolder, session, sleep,
-  startDriver, until, wd,
+  arg, artifacts, check, children, exec, freePort, invoke as invokeInPage, newSession, run, scratchFolder, session,
+  sleep, startDriver, until, wd,
 } from './harness.mjs';
 
 const providerPath = arg('provider');
 
 // Every reply the page got, to look for secrets in afterwards.
 const replies = [];
-// Runs `invoke` in the page and reports {ok, value} instead of throwing. The reply is sent back as
-// JSON text so that its key order survives the trip.
 async function invoke(name, args) {
-  const reply = await execAsync(
-    `const done = arguments[arguments.length - 1];
-     window.__VELLANORDA__.invoke(arguments[0], arguments[1]).then(
-       (value) => done({ ok: true, json: JSON.stringify(value) }), (error) => done({ ok: false, json: JSON.stringify(error) }));`,
-    [name, args],
-  );
+  const reply = await invokeInPage(name, args);
   replies.push(reply.json);
-  return { ok: reply.ok, json: reply.json, value: JSON.parse(reply.json) };
+  return reply;
 }
 
 // The fake provider as a child process: first line of its output is {baseUrl, caFile}; each

@@ -113,6 +113,37 @@ export async function newSession() {
 export const exec = (script, args = []) => wd('POST', `/session/${session}/execute/sync`, { script, args });
 export const execAsync = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args });
 
+// Every command call the test made in the page, to check at the end that each one settled.
+const calls = [];
+
+async function invokeScript(label, script, args) {
+  const call = { label, settled: false };
+  calls.push(call);
+  try {
+    const reply = await execAsync(script, args);
+    call.settled = true;
+    return { ok: reply.ok, json: reply.json, value: reply.json === undefined ? undefined : JSON.parse(reply.json) };
+  } catch (e) {
+    return { ok: false, json: undefined, value: `not settled: ${e.message}` };
+  }
+}
+
+const settle = `const done = arguments[arguments.length - 1];
+  const report = (ok) => (value) => done({ ok, json: JSON.stringify(value) });`;
+
+// Runs the bridge's `invoke` in the page and reports {ok, json, value} instead of throwing; `json`
+// is the reply as JSON text, so that its key order survives the trip.
+export const invoke = (name, args) =>
+  invokeScript(name, `${settle}
+    window.__VELLANORDA__.invoke(arguments[0], arguments[1]).then(report(true), report(false));`, [name, args]);
+
+// The same with arguments made in the page by the expression `argsSource`, for values that
+// WebDriver cannot carry (functions, symbols, DOM nodes, very deep nesting).
+export const invokeWith = (name, argsSource) =>
+  invokeScript(`${name} with ${argsSource.slice(0, 60)}`, `${settle}
+    const args = (${argsSource});
+    window.__VELLANORDA__.invoke(arguments[0], args).then(report(true), report(false));`, [name]);
+
 const dumpOutput = (c) => console.log(`--- ${c.spawnfile}\n${c.output.slice(-3000)}`);
 
 // Runs the test body under a watchdog, stops every child, prints the summary and exits 0 only when
@@ -131,6 +162,8 @@ export async function run(main, timeoutMs) {
     console.log(`FAIL ${e.stack || e}`);
     for (const c of children) if (c.output) dumpOutput(c);
   } finally {
+    const unsettled = calls.filter((c) => !c.settled).map((c) => c.label);
+    check('every command call made in the page settled', unsettled.length === 0, unsettled.join('; '));
     for (const c of children.reverse()) {
       try { c.kill('SIGTERM'); } catch { /* gone */ }
     }

@@ -4,17 +4,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import {
-  artifacts, check, exec, execAsync, newSession, run, scratchFolder, session, sleep, start, startDriver, until, wd,
+  artifacts, check, exec, execAsync, invoke, newSession, run, scratchFolder, session, sleep, start, startDriver, until, wd,
 } from './harness.mjs';
-
-// Runs `invoke` in the page and reports {ok, value} instead of throwing.
-const invoke = (name, args) =>
-  execAsync(
-    `const done = arguments[arguments.length - 1];
-     window.__VELLANORDA__.invoke(arguments[0], arguments[1]).then(
-       (value) => done({ ok: true, value }), (error) => done({ ok: false, value: error }));`,
-    [name, args],
-  );
 
 async function main() {
   // Notifications: a real server on the test's own session bus, and a monitor to see what it got.
