@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <set>
 
@@ -189,6 +190,48 @@ TEST_F(ExportFixture, PagePolicyListsGlobalThenPageHashes)
         auto other = assets::serveRequest(table(), nonPage);
         ASSERT_TRUE(other.ok());
         EXPECT_TRUE(other.value().contentSecurityPolicy.empty()) << nonPage;
+    }
+}
+
+// The headers every reply goes out with: the exact policy on each HTML page, none on other files.
+TEST_F(ExportFixture, EveryHtmlReplyCarriesThePolicyHeader)
+{
+    auto headersOf = [](std::string_view request) {
+        auto response = assets::serveRequest(table(), request);
+        EXPECT_TRUE(response.ok()) << request;
+        std::map<std::string, std::string> headers;
+        if (response.ok()) {
+            for (const auto& [name, value] : assets::responseHeaders(response.value()))
+                EXPECT_TRUE(headers.emplace(name, value).second) << request << ": " << name << " twice";
+        }
+        return headers;
+    };
+    const std::string rest = "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self'; worker-src 'self' blob:; "
+        "connect-src 'self' ipc: https://ipc.localhost http://127.0.0.1:4339 http://127.0.0.1:4340 "
+        "http://127.0.0.1:4341 https://*.supabase.co https://www.tradegate.de; object-src 'none'; frame-src 'none'; "
+        "base-uri 'self'; form-action 'none'";
+    // The two script files of the export: console.log(1) and export {}.
+    const std::string global = "'sha256-CihokcEcBW4atb/CW/XWsvWwbTjqwQlE9nj9ii5ww5M=' 'sha256-9MXPm7eOhfFdwnGAJgY3zySyokvDngeIeDo6zMTd5hQ='";
+    EXPECT_EQ(headersOf("/settings/"), (std::map<std::string, std::string>{
+        {"Content-Type", "text/html"},
+        {"Content-Security-Policy", "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' " + global + " "
+            + assetgen::scriptHashExpression("s()") + "; " + rest},
+        {"X-Content-Type-Options", "nosniff"}}));
+    EXPECT_EQ(headersOf("/deep/er/").at("Content-Security-Policy"),
+        "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' " + global + "; " + rest)
+        << "a page without inline scripts still gets the policy";
+    EXPECT_EQ(headersOf("/unknown/route").at("Content-Security-Policy"),
+        "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' " + global + " " + std::string(hashOfAbc) + " "
+            + std::string(hashOfEmpty) + " " + assetgen::scriptHashExpression("x(1)") + "; " + rest)
+        << "the start page that answers an unknown path";
+
+    for (const auto& entry : s_built->entries) {
+        auto headers = headersOf(entry.path);
+        bool html = entry.path.ends_with(".html");
+        EXPECT_EQ(headers.count("Content-Security-Policy"), html ? 1u : 0u) << entry.path;
+        if (html)
+            EXPECT_EQ(headers["Content-Security-Policy"].rfind("default-src 'self'; script-src 'self' 'wasm-unsafe-eval' " + global, 0), 0u) << entry.path;
+        EXPECT_EQ(headers["X-Content-Type-Options"], "nosniff") << entry.path;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "platform/fake/FakePlatform.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -73,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ArgumentErrorTest,
         ArgCase{"save_export", R"({"name":"a.csv","data":[1,256]})",
             "Ungültiges Argument 'data' für Befehl 'save_export': erwartet eine Liste von Bytewerten (0 bis 255)."},
         ArgCase{"save_export", R"({"name":"a.csv","data":[1.5]})",
+            "Ungültiges Argument 'data' für Befehl 'save_export': erwartet eine Liste von Bytewerten (0 bis 255)."},
+        ArgCase{"save_export", R"({"name":"a.csv","data":[-1]})",
+            "Ungültiges Argument 'data' für Befehl 'save_export': erwartet eine Liste von Bytewerten (0 bis 255)."},
+        ArgCase{"save_export", R"({"name":"a.csv","data":[256]})",
+            "Ungültiges Argument 'data' für Befehl 'save_export': erwartet eine Liste von Bytewerten (0 bis 255)."},
+        ArgCase{"save_export", R"({"name":"a.csv","data":[0,-256]})",
             "Ungültiges Argument 'data' für Befehl 'save_export': erwartet eine Liste von Bytewerten (0 bis 255)."},
         ArgCase{"save_export", R"({"name":"a.csv","data":"AAEC"})",
             "Ungültiges Argument 'data' für Befehl 'save_export': erwartet eine Liste von Bytewerten (0 bis 255)."},
@@ -153,11 +161,18 @@ TEST(DispatcherTest, FailuresAndExceptionsBecomeOneErrorString)
     EXPECT_EQ(thrown.value, Json("Interner Fehler: boom"));
     Reply odd = dispatcher.invokeAndWait("throwsOdd", "{}");
     EXPECT_FALSE(odd.ok);
-    EXPECT_TRUE(odd.value.is_string());
+    EXPECT_EQ(odd.value, Json("Interner Fehler."));
 }
 
 TEST(DispatcherTest, ConcurrentAsyncCallsEachGetExactlyOneReply)
 {
+    // The first calls meet at a latch before any of them returns, so they must run at the same
+    // time; if they ran one after another, each would wait in vain until the deadline.
+    constexpr int together = 8;
+    std::mutex latchMutex;
+    std::condition_variable latchOpen;
+    int arrived = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     Dispatcher dispatcher;
     std::atomic<int> running{0};
     std::atomic<int> peak{0};
@@ -165,7 +180,12 @@ TEST(DispatcherTest, ConcurrentAsyncCallsEachGetExactlyOneReply)
         int now = ++running;
         for (int p = peak; now > p && !peak.compare_exchange_weak(p, now);) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (args.at("n").get<int>() < together) {
+            std::unique_lock lock(latchMutex);
+            if (++arrived == together)
+                latchOpen.notify_all();
+            latchOpen.wait_until(lock, giveUp, [&] { return arrived >= together; });
+        }
         --running;
         return args.at("n");
     }});
@@ -183,7 +203,7 @@ TEST(DispatcherTest, ConcurrentAsyncCallsEachGetExactlyOneReply)
     dispatcher.waitIdle();
     for (int i = 0; i < calls; ++i)
         EXPECT_EQ(replies[i], 1) << "call " << i;
-    EXPECT_GT(peak.load(), 1) << "async calls run at the same time";
+    EXPECT_GE(peak.load(), together) << "async calls run at the same time";
 }
 
 TEST(ArgsTest, IntegerAcceptsWholeNumbersOnly)

@@ -4,12 +4,16 @@
 #include "platform/fake/FakePlatform.h"
 
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vn {
 namespace {
@@ -227,19 +231,53 @@ TEST_F(SaveExportWriteTest, WriteFailingPartWayKeepsTheOldFileAndRemovesTheTempo
     EXPECT_EQ(listFolder(folder.path()), std::vector<fs::path>{"sicherung.json"});
 }
 
+// Runs `write` as an ordinary user: as root (which CI is) in a child process that gave up its
+// privileges, since root would write anywhere. Hands back the writer's error text, "" on success.
+std::string writeUnprivileged(const std::function<Result<void>()>& write)
+{
+    auto text = [](const Result<void>& result) { return result.ok() ? std::string() : result.error(); };
+    if (::geteuid() != 0)
+        return text(write());
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "<no pipe>";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        constexpr uid_t nobody = 65534;
+        std::string out = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0 && ::geteuid() == nobody
+            ? text(write())
+            : "<could not give up root>";
+        (void)!::write(channel[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string received;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return received;
+}
+
 TEST(AtomicWriteTest, UnwritableFolderKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
     TempFolder folder;
     fs::path target = folder.path() / "a.txt";
     std::ofstream(target) << "alt";
-    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    // The file itself may be written; only no new file may be made beside it.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write
+            | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
+            | fs::perms::others_read | fs::perms::others_exec);
     const std::uint8_t bytes[] = {'n', 'e', 'u'};
-    auto result = files::writeFileAtomically(target, bytes);
+    std::string error = writeUnprivileged([&] { return files::writeFileAtomically(target, bytes); });
     fs::permissions(folder.path(), fs::perms::owner_all);
-    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(error, "Permission denied");
     EXPECT_EQ(readAll(target), "alt");
+    EXPECT_EQ(listFolder(folder.path()), std::vector<fs::path>{"a.txt"});
 }
 
 TEST(AtomicWriteTest, LongestFileNameStillSaves)
@@ -255,16 +293,15 @@ TEST(AtomicWriteTest, LongestFileNameStillSaves)
 
 TEST(AtomicWriteTest, ReadOnlyFileIsNotReplaced)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
     TempFolder folder;
     fs::path target = folder.path() / "sicherung.json";
     std::ofstream(target) << "alt";
     ::chmod(target.c_str(), 0444);
+    // The folder is open to everyone: only the file's own mode stands in the way.
+    fs::permissions(folder.path(), fs::perms::all);
     const std::uint8_t bytes[] = {'n', 'e', 'u'};
-    auto result = files::writeFileAtomically(target, bytes);
-    EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "Permission denied");
+    std::string error = writeUnprivileged([&] { return files::writeFileAtomically(target, bytes); });
+    EXPECT_EQ(error, "Permission denied");
     EXPECT_EQ(readAll(target), "alt");
     EXPECT_EQ(listFolder(folder.path()), std::vector<fs::path>{"sicherung.json"});
 }

@@ -87,10 +87,8 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data)
     webkit_uri_scheme_response_set_content_type(reply, response.value().contentType.c_str());
     // The header set replaces the response's headers, so it carries the content type too.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", response.value().contentType.c_str());
-    if (!response.value().contentSecurityPolicy.empty())
-        soup_message_headers_append(headers, "Content-Security-Policy", response.value().contentSecurityPolicy.c_str());
-    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    for (const auto& header : assets::responseHeaders(response.value()))
+        soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
     webkit_uri_scheme_response_set_http_headers(reply, headers);
     webkit_uri_scheme_request_finish_with_response(request, reply);
     g_object_unref(reply);

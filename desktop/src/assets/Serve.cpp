@@ -179,4 +179,13 @@ Result<Response> serveRequest(const AssetTable& table, std::string_view rawPath)
     return response;
 }
 
+std::vector<Header> responseHeaders(const Response& response)
+{
+    std::vector<Header> headers{{"Content-Type", response.contentType}};
+    if (!response.contentSecurityPolicy.empty())
+        headers.push_back({"Content-Security-Policy", response.contentSecurityPolicy});
+    headers.push_back({"X-Content-Type-Options", "nosniff"});
+    return headers;
+}
+
 } // namespace vn::assets

@@ -33,4 +33,13 @@ struct Response {
 // Answers a request path of the app's own origin. Never touches the file system.
 Result<Response> serveRequest(const AssetTable& table, std::string_view rawPath);
 
+struct Header {
+    std::string name;
+    std::string value;
+};
+
+// The HTTP headers a response is sent with: its content type, the content-security policy on
+// every HTML page, and no sniffing of other types.
+std::vector<Header> responseHeaders(const Response& response);
+
 } // namespace vn::assets

@@ -266,13 +266,51 @@ protected:
 
 }
 
-TEST_F(BankCommandsTest, RegistersAllFourteenCommands)
+TEST_F(BankCommandsTest, ArgumentErrorsNameTheArgumentAndTheCommand)
 {
-    for (const char* name : { "eb_status", "eb_pick_pem", "eb_save_config", "eb_clear_config", "eb_open_portal", "eb_list_institutions", "eb_begin_auth",
-             "eb_complete_callback_url", "eb_poll_auth", "eb_list_accounts", "eb_session_status", "eb_revoke_session", "eb_get_balances", "eb_get_transactions" })
-        EXPECT_TRUE(dispatcher.has(name)) << name;
-    EXPECT_NE(error("eb_save_config", { { "appId", appId } }).find("redirectUrl"), std::string::npos);
-    EXPECT_NE(error("eb_begin_auth", { { "institutionId", "DE:x" }, { "consentDays", -1 } }).find("consentDays"), std::string::npos);
+    struct Case {
+        const char* command;
+        Json args;
+        std::string message;
+    };
+    auto missing = [](const char* key, const char* command) {
+        return std::string("Ungültiges Argument '") + key + "' für Befehl '" + command + "': fehlt.";
+    };
+    const std::string notANumber = "Ungültiges Argument 'consentDays' für Befehl 'eb_begin_auth': erwartet eine Zahl.";
+    const std::vector<Case> cases = {
+        // Every one of the fourteen commands answers, also those without arguments.
+        { "eb_status", Json::array(), "Ungültige Argumente für Befehl 'eb_status': erwartet ein JSON-Objekt." },
+        { "eb_pick_pem", Json::array(), "Ungültige Argumente für Befehl 'eb_pick_pem': erwartet ein JSON-Objekt." },
+        { "eb_clear_config", Json::array(), "Ungültige Argumente für Befehl 'eb_clear_config': erwartet ein JSON-Objekt." },
+        { "eb_open_portal", Json::array(), "Ungültige Argumente für Befehl 'eb_open_portal': erwartet ein JSON-Objekt." },
+        { "eb_save_config", { { "appId", appId } }, missing("redirectUrl", "eb_save_config") },
+        { "eb_save_config", { { "appId", 5 }, { "redirectUrl", "https://x.example" } },
+            "Ungültiges Argument 'appId' für Befehl 'eb_save_config': erwartet eine Zeichenkette." },
+        { "eb_list_institutions", Json::object(), missing("query", "eb_list_institutions") },
+        { "eb_begin_auth", { { "consentDays", 90 } }, missing("institutionId", "eb_begin_auth") },
+        { "eb_begin_auth", { { "institutionId", "DE:x" }, { "consentDays", -1 } }, notANumber },
+        { "eb_begin_auth", { { "institutionId", "DE:x" }, { "consentDays", 4294967296 } }, notANumber },
+        { "eb_begin_auth", { { "institutionId", "DE:x" }, { "consentDays", "90" } }, notANumber },
+        { "eb_begin_auth", { { "institutionId", "DE:x" }, { "consentDays", 1.5 } },
+            "Ungültiges Argument 'consentDays' für Befehl 'eb_begin_auth': erwartet eine ganze Zahl." },
+        { "eb_complete_callback_url", Json::object(), missing("callbackUrl", "eb_complete_callback_url") },
+        { "eb_poll_auth", { { "authorizationId", nullptr } },
+            "Ungültiges Argument 'authorizationId' für Befehl 'eb_poll_auth': erwartet eine Zeichenkette." },
+        { "eb_list_accounts", Json::object(), missing("connectionId", "eb_list_accounts") },
+        { "eb_session_status", Json::object(), missing("connectionId", "eb_session_status") },
+        { "eb_revoke_session", Json::object(), missing("connectionId", "eb_revoke_session") },
+        { "eb_get_balances", { { "connectionId", "c" }, { "providerAccountId", "p" } }, missing("today", "eb_get_balances") },
+        { "eb_get_transactions", { { "connectionId", "c" }, { "providerAccountId", "p" }, { "from", "2026-01-01" } },
+            missing("to", "eb_get_transactions") },
+    };
+    configure();
+    std::size_t requests = provider.requests().size();
+    for (const auto& c : cases)
+        EXPECT_EQ(error(c.command, c.args), c.message) << c.command << " " << c.args.dump();
+    // No body ran: nothing was asked of the provider, no dialog opened, nothing was opened.
+    EXPECT_EQ(provider.requests().size(), requests);
+    EXPECT_EQ(platform.fileDialogs.opens().size(), 1u) << "only the pick of configure()";
+    EXPECT_TRUE(platform.opener.opened().empty());
 }
 
 TEST_F(BankCommandsTest, ConfigurationRoundTrip)

@@ -95,6 +95,22 @@ TEST_F(BankVaultTest, RoundTripsEncryptedWithAPrivateFolder)
     EXPECT_FALSE(fs::exists(paths.vaultFolder / "vault.enc.tmp"));
 }
 
+TEST_F(BankVaultTest, EverySaveSealsWithAFreshNonce)
+{
+    // Two saves of the same record under the same key: a repeated nonce would repeat the bytes
+    // (and, with GCM, give the key away).
+    ASSERT_TRUE(vault.save(sample()).ok());
+    std::string first = readText(vault.dataPath());
+    ASSERT_TRUE(vault.save(sample()).ok());
+    std::string second = readText(vault.dataPath());
+    ASSERT_GT(first.size(), 12u);
+    EXPECT_NE(first.substr(0, 12), second.substr(0, 12)) << "the nonce was reused";
+    EXPECT_NE(first, second);
+    auto loaded = vault.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded.value(), sample());
+}
+
 TEST_F(BankVaultTest, KeyFileForms)
 {
     ASSERT_TRUE(vault.save(sample()).ok());
