@@ -5,6 +5,8 @@ import type { Page } from 'playwright-core';
 import { expectNoSeriousAxe, putActivePlan, withSiteAndBrowser } from './harness';
 import { createDemoPlan, createEmptyPlan } from '../src/lib/store';
 import { addDays, todayBerlin } from '../src/lib/dates';
+import { projectHorizon } from '../src/lib/balances';
+import { formatMoney } from '../src/lib/money';
 
 const env = withSiteAndBrowser();
 
@@ -15,12 +17,13 @@ describe('balance forecast chart', () => {
     await page.goto(env.site.baseUrl + '/dashboard/');
     await page.locator('main#main .vn-route-stage').waitFor();
     // Store the demo plan as the active plan, then reload.
-    await putActivePlan(page, createDemoPlan(todayBerlin()));
+    const demo = createDemoPlan(todayBerlin());
+    await putActivePlan(page, demo);
     await page.reload();
     await page.locator('.meta-chip.demo').waitFor();
-    const value = await page.getByTestId('chart-value').textContent();
-    expect(value).toMatch(/€$/);
-    expect(value).not.toBe('12.840,52 €');
+    // The figure is the closing balance of the last of the 30 days shown, from the demo plan itself.
+    const closing = projectHorizon(demo, 30).days.at(-1)!.closingCents;
+    expect(await page.getByTestId('chart-value').textContent()).toBe(formatMoney(closing, demo.account.currency || 'EUR'));
     expect(await page.locator('.chart-value-line path.recharts-curve').count()).toBeGreaterThan(0);
 
     // Band on: the note and a filled range area appear.

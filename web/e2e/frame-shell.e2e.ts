@@ -34,7 +34,8 @@ describe('frame', () => {
     for (const key of routeOrder) {
       await page.goto(`${env.site.baseUrl}/${key}/`);
       await page.locator('main#main .vn-route-stage h1').waitFor();
-      await expect(page.locator('aside.sidebar')).toBeTruthy();
+      expect(await page.locator('aside.sidebar').count()).toBe(1);
+      expect(await page.locator('aside.sidebar').isVisible()).toBe(true);
       const crumb = await page.locator('.breadcrumb [aria-current="page"]').textContent();
       expect(crumb?.length).toBeGreaterThan(0);
       const selected = page.locator('.sidebar .nav-item.selected');

@@ -60,13 +60,13 @@ describe('balance explanation in the day inspector', () => {
     expect(await links.count()).toBeGreaterThan(0);
     // More than six groups collapse behind "Alle n anzeigen".
     const toggle = panel.getByRole('button', { name: /^Alle \d+ anzeigen$/ });
-    if (await toggle.count()) {
-      const all = Number((await toggle.textContent())!.match(/\d+/)![0]);
-      expect(await links.count()).toBe(6);
-      await toggle.click();
-      expect(await links.count()).toBe(all);
-      expect(await panel.getByRole('button', { name: 'Weniger anzeigen' }).getAttribute('aria-expanded')).toBe('true');
-    }
+    expect(await toggle.count()).toBe(1);
+    const all = Number((await toggle.textContent())!.match(/\d+/)![0]);
+    expect(all).toBeGreaterThan(6);
+    expect(await links.count()).toBe(6);
+    await toggle.click();
+    expect(await links.count()).toBe(all);
+    expect(await panel.getByRole('button', { name: 'Weniger anzeigen' }).getAttribute('aria-expanded')).toBe('true');
     const hrefs = await links.evaluateAll((as) => as.map((a) => a.getAttribute('href')));
     expect(hrefs.every((h) => h === '/subscriptions/' || h === '/payments/' || h === '/goals/')).toBe(true);
     expect(hrefs).toContain('/subscriptions/');

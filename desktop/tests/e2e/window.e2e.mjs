@@ -141,7 +141,8 @@ async function main() {
   const unknown = await invoke('Notify_native', { body: 'x' });
   check('unknown command rejects with a message naming it', unknown.ok === false && unknown.value === "Befehl 'Notify_native' nicht gefunden.", JSON.stringify(unknown));
   const badArgs = await invoke('save_export', { name: 'x.csv' });
-  check('missing argument rejects naming argument and command', unknown.ok === false && String(badArgs.value).includes("'data'") && String(badArgs.value).includes("'save_export'"), JSON.stringify(badArgs));
+  check('missing argument rejects naming argument and command',
+    badArgs.ok === false && badArgs.value === "Ungültiges Argument 'data' für Befehl 'save_export': fehlt.", JSON.stringify(badArgs));
   const notYet = await invoke('update_check', {});
   check('commands without a body reject with a plain string', notYet.ok === false && typeof notYet.value === 'string', JSON.stringify(notYet));
 
@@ -179,8 +180,11 @@ async function main() {
 
   // Alt+2 goes to the future page: through the sidebar link when there is one (no reload), else by loading it.
   await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
+  // The dashboard's sidebar holds the link (once the frame has rendered).
+  const hasLink = await until('the sidebar link to /future/',
+    () => exec(`return !!document.querySelector('a[href="/future/"]');`), 15000).catch(() => false);
+  check('the dashboard renders a sidebar link to /future/', hasLink === true);
   await exec(`window.__vnMarker = 1; document.body.focus();`);
-  const hadLink = await exec(`return !!document.querySelector('a[href="/future/"]');`);
   await wd('POST', `/session/${session}/actions`, {
     actions: [{ type: 'key', id: 'keyboard', actions: [
       { type: 'keyDown', value: '\uE00A' }, { type: 'keyDown', value: '2' },
@@ -192,10 +196,8 @@ async function main() {
     return p === '/future/' ? p : false;
   }, 10000).catch((e) => e.message);
   check('Alt+2 navigates to /future/', path2 === '/future/', String(path2));
-  if (hadLink) {
-    const kept = await exec('return window.__vnMarker === 1;');
-    check('Alt+2 used the in-page link (no full reload)', kept === true);
-  }
+  const kept = await exec('return window.__vnMarker === 1;');
+  check('Alt+2 used the in-page link (no full reload)', kept === true);
 
   const press = (...keys) => wd('POST', `/session/${session}/actions`, {
     actions: [{ type: 'key', id: 'keyboard', actions: [

@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { setupVault, type AuthConfig } from '@/lib/vault';
+import { decryptJson, encryptJson, setupVault, type AuthConfig, type VaultEnvelope } from '@/lib/vault';
 import {
   lockoutWarning, recoveryFormError, startIdleLock, unlockFailureMessage, verifyPassphraseForDisable, gateRecoveryFileText,
   loginRecoveryFileText, setupFormError,
@@ -7,9 +7,13 @@ import {
 
 const password = 'korrekt-pferd-42';
 let base: AuthConfig;
+// Sealed with the data key made at set-up: only that key opens it.
+let known: VaultEnvelope;
 
 beforeAll(async () => {
-  base = (await setupVault({ passphrase: password, iterations: 1_000 })).config;
+  const vault = await setupVault({ passphrase: password, iterations: 1_000 });
+  base = vault.config;
+  known = await encryptJson(vault.dek, { plan: 'known' });
 });
 
 describe('switching sign-in off', () => {
@@ -32,7 +36,7 @@ describe('switching sign-in off', () => {
     const locked = { ...base, failedAttempts: 3, lockedUntil: 10_000 };
     const stored: AuthConfig[] = [];
     const result = await verifyPassphraseForDisable(locked, password, 10_000, (c) => stored.push(c));
-    expect(result.dek).toBeDefined();
+    await expect(decryptJson(result.dek, known)).resolves.toEqual({ plan: 'known' });
     expect(stored.at(-1)).toMatchObject({ failedAttempts: 0, lockedUntil: null });
   });
 });

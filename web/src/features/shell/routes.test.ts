@@ -27,13 +27,23 @@ describe('routes', () => {
 });
 
 describe('formatDay', () => {
-  it('never shifts the calendar day, whatever the machine time zone', () => {
-    const long = { day: 'numeric', month: 'long', year: 'numeric' } as const;
-    expect(formatDay('2026-03-01', long)).toBe('1. März 2026');
-    setLanguage('en');
-    expect(formatDay('2026-03-01', long)).toBe('1 March 2026');
-    expect(formatDay('2026-12-31')).toBe('31 Dec');
+  const machineZone = process.env.TZ;
+  afterEach(() => {
+    if (machineZone === undefined) delete process.env.TZ;
+    else process.env.TZ = machineZone;
   });
+
+  // The zones furthest from UTC on either side, and two ordinary ones.
+  it.each(['UTC', 'Europe/Berlin', 'Pacific/Kiritimati', 'Pacific/Pago_Pago', 'America/Los_Angeles'])(
+    'never shifts the calendar day, whatever the machine time zone (%s)', (zone) => {
+      process.env.TZ = zone;
+      const long = { day: 'numeric', month: 'long', year: 'numeric' } as const;
+      expect(formatDay('2026-03-01', long)).toBe('1. März 2026');
+      expect(formatDay('2026-01-01', long)).toBe('1. Januar 2026');
+      setLanguage('en');
+      expect(formatDay('2026-03-01', long)).toBe('1 March 2026');
+      expect(formatDay('2026-12-31')).toBe('31 Dec');
+    });
 });
 
 describe('hotkeys', () => {

@@ -136,11 +136,15 @@ describe('log storage', () => {
     env.storage.setItem(activitySettingsKey, JSON.stringify({ retentionDays: 0 }));
     const many = Array.from({ length: 5001 }, (_, i) => input({ id: 'entry-' + String(i).padStart(5, '0'), at: new Date(Date.UTC(2000, 0, 1) + i * 1000).toISOString() }));
     await appendActivity(many, now);
-    expect(await pruneActivity(now)).toBeGreaterThanOrEqual(0);
+    // 5,002 entries: the background prune after the append removes exactly the two oldest.
+    for (let i = 0; i < 250 && (await listActivity()).length > 5000; i++) await new Promise((r) => setTimeout(r, 20));
     const ids = (await listActivity()).map((e) => e.id);
     expect(ids).toHaveLength(5000);
     expect(ids).not.toContain('entry-00000');
+    expect(ids).not.toContain('entry-00001');
+    expect(ids).toContain('entry-00002');
     expect(ids).toContain('new-entry-1');
+    expect(await pruneActivity(now)).toBe(0);
   });
 });
 

@@ -397,9 +397,11 @@ describe('a stored value written behind this page\'s back', () => {
     db.close();
   }
 
-  function flipLast(text: string): string {
-    const last = text.at(-2) === 'A' ? 'B' : 'A';
-    return text.slice(0, -2) + last + text.at(-1);
+  // Changes one Base64 character in the middle, which always changes a decoded byte: near the
+  // end, a character's low bits may be padding that decoding ignores.
+  function flipMiddle(text: string): string {
+    const at = Math.floor(text.length / 2);
+    return text.slice(0, at) + (text[at] === 'A' ? 'B' : 'A') + text.slice(at + 1);
   }
 
   type Case = {
@@ -416,8 +418,8 @@ describe('a stored value written behind this page\'s back', () => {
     { name: 'an invalid plan', vault: false, write: ({ raw }) => ({ ...raw, bufferCents: -5 }), expected: /bufferCents/ },
     { name: 'a date object where a date text belongs', vault: false, write: ({ good }) => ({ ...good, account: { ...good.account, balanceAsOfDate: new Date() } }), expected: /balanceAsOfDate/ },
     { name: 'another valid envelope', vault: true, write: async ({ dek, good }) => encryptJson(dek, withEvent(good, 'Fremd')), expected: ['Gut', 'Fremd'] },
-    { name: 'an envelope with a changed ciphertext', vault: true, write: ({ raw }) => ({ ...raw, ciphertext: flipLast(raw.ciphertext as string) }), expected: /nicht entschlüsselt/ },
-    { name: 'an envelope with a changed iv', vault: true, write: ({ raw }) => ({ ...raw, iv: flipLast(raw.iv as string) }), expected: /nicht entschlüsselt/ },
+    { name: 'an envelope with a changed ciphertext', vault: true, write: ({ raw }) => ({ ...raw, ciphertext: flipMiddle(raw.ciphertext as string) }), expected: /nicht entschlüsselt/ },
+    { name: 'an envelope with a changed iv', vault: true, write: ({ raw }) => ({ ...raw, iv: flipMiddle(raw.iv as string) }), expected: /nicht entschlüsselt/ },
     { name: 'an envelope of an invalid plan', vault: true, write: async ({ dek, good }) => encryptJson(dek, { ...good, version: 2 }), expected: /version/ },
   ];
 

@@ -106,7 +106,9 @@ describe('password change and recovery', () => {
     expect((await unlockVault(reset.config, 'brand new pass', 0)).ok).toBe(true);
     await expect(resetWithRecoveryCode(reset.config, recoveryCode, 'another pass 1', iterations))
       .rejects.toThrow('Der Wiederherstellungscode ist ungültig.');
-    await expect(resetWithRecoveryCode(reset.config, reset.newRecoveryCode, 'another pass 1', iterations)).resolves.toBeTruthy();
+    const again = await resetWithRecoveryCode(reset.config, reset.newRecoveryCode, 'another pass 1', iterations);
+    expect((await unlockVault(again.config, 'another pass 1', 0)).ok).toBe(true);
+    expect((await unlockVault(again.config, 'brand new pass', 0)).ok).toBe(false);
   });
 
   it.each([
