@@ -24,6 +24,7 @@ export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> 
   budgets: () => import('@/features/budgets').then((m) => ({ default: m.Budgets })),
   settings: () => import('@/features/settings').then((m) => ({ default: m.Settings })),
   subscriptions: () => import('./SubscriptionsFrame').then((m) => ({ default: m.SubscriptionsFrame })),
+  future: () => import('@/features/future').then((m) => ({ default: m.Future })),
 };
 
 const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
@@ -31,7 +32,7 @@ const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
 /** The page component of every route key; pages not built yet show their heading inside the frame. */
 export const routePages: Record<RouteKey, ComponentType> = {
   dashboard: DashboardFrame,
-  future: heading('future'),
+  future: lazyPage('future'),
   scenarios: heading('scenarios'),
   payments: heading('payments'),
   subscriptions: lazyPage('subscriptions'),

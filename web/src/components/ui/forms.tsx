@@ -4,7 +4,7 @@ import {
   CalendarDays, Coins, Dumbbell, Flag, House, Music, Plus, ShieldCheck, ShoppingBasket, Smartphone, TramFront, Tv,
   WalletCards, Wifi, type LucideIcon,
 } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useId, type ReactNode } from 'react';
 import { tr } from '@/lib/i18n';
 import {
   accountOptions, amountPattern, categoryIconName, moneyInputText, negativeAmountPattern, type CategoryIconName, type PlanAccounts,
@@ -19,6 +19,29 @@ export function Field({ label, children, wide = false }: { label: ReactNode; chi
   );
 }
 
+/** The accessibility attributes that name a control by its label and tie it to the sentence of its failed check. */
+export interface CheckedProps { 'aria-labelledby': string; 'aria-invalid'?: true; 'aria-describedby'?: string }
+
+/**
+ * A field whose check can fail: the sentence stands right below it, and the control (rendered by
+ * `children` with the attributes it is given) is named by the label alone, marked invalid and
+ * described by the sentence.
+ */
+export function CheckedField({ label, error, wide = false, children }: { label: ReactNode; error?: string | null; wide?: boolean; children: (props: CheckedProps) => ReactNode }) {
+  const id = useId();
+  const labelId = `${id}-label`;
+  const errorId = `${id}-error`;
+  return (
+    <div className={clsx('rec-checked', wide && 'rec-wide')}>
+      <label className="rec-field">
+        <span className="rec-field-label" id={labelId}>{label}</span>
+        {children(error ? { 'aria-labelledby': labelId, 'aria-invalid': true, 'aria-describedby': errorId } : { 'aria-labelledby': labelId })}
+      </label>
+      {error ? <span id={errorId} className="rec-field-error" role="alert">{error}</span> : null}
+    </div>
+  );
+}
+
 export interface MoneyInputProps {
   name: string;
   label: string;
@@ -29,6 +52,7 @@ export interface MoneyInputProps {
 }
 
 export function MoneyInput({ name, label, value, required = true, negative = false, error }: MoneyInputProps) {
+  const errorId = useId();
   return (
     <Field label={label}>
       <span className="rec-money">
@@ -42,12 +66,13 @@ export function MoneyInput({ name, label, value, required = true, negative = fal
           title={tr('Betrag in Euro, z. B. 12,50 oder 1.234,00', 'Amount in euros, e.g. 12,50 or 1.234,00 (German format)')}
           aria-label={label}
           aria-invalid={error ? true : undefined}
+          aria-describedby={error ? errorId : undefined}
           required={required}
           defaultValue={moneyInputText(value)}
         />
         <span className="rec-money-unit" aria-hidden>€</span>
       </span>
-      {error ? <span className="rec-field-error" role="alert">{error}</span> : null}
+      {error ? <span id={errorId} className="rec-field-error" role="alert">{error}</span> : null}
     </Field>
   );
 }
