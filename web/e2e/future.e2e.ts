@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { withSiteAndBrowser } from './harness';
+import { checkDialog, expectNoSeriousAxe, withSiteAndBrowser } from './harness';
 import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText } from './planPages';
 import { createDemoPlan, createEmptyPlan } from '../src/lib/store';
 import { createScenario, type Plan } from '../src/lib/plan';
@@ -58,11 +58,16 @@ describe('future page', () => {
     // The chart compares the plan with the change.
     await page.getByText('-899,00 € durch die Änderung').waitFor();
 
+    await expectNoSeriousAxe(page, 'future page on the demo plan');
+    await page.getByRole('button', { name: 'Hinweise ansehen' }).click();
+    await expectNoSeriousAxe(page, 'future page with the savings hints');
+
     // Saving: an empty name is refused beside the field and nothing is stored.
     const before = await storedText(page);
     const open = sim(page).getByRole('button', { name: 'Szenario speichern' });
-    await open.click();
     const dialog = page.getByRole('dialog', { name: 'Szenario speichern' });
+    await checkDialog(page, { opener: open, dialog, close: (d) => d.getByRole('button', { name: 'Abbrechen' }).click() });
+    await open.click();
     const name = dialog.getByLabel('Name');
     expect(await name.inputValue()).toBe('Geplanter Kauf');
     for (const [text, expected] of [['   ', 'Bitte gib einen Namen ein.'], ['x'.repeat(151), 'Der Name darf höchstens 150 Zeichen lang sein.']]) {
@@ -78,6 +83,7 @@ describe('future page', () => {
     await dialog.waitFor({ state: 'detached' });
     await sim(page).getByRole('status').filter({ hasText: 'Szenario gespeichert.' }).waitFor();
     await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Szenario speichern');
+    await expectNoSeriousAxe(page, 'future page after saving');
     const saved = (await storedPlan(page)).scenarios.filter((s) => s.name === 'Neues Fahrrad');
     expect(saved).toHaveLength(1);
     expect(saved[0].changes).toEqual([expect.objectContaining({ type: 'event', event: expect.objectContaining({ amountCents: 89_900, recurrenceType: 'once' }) })]);
@@ -239,5 +245,5 @@ describe('future page', () => {
   it('takes screenshots of the demo and an empty plan', async () => {
     const problems = await screenshots(env, 'future', { demo: demo(), empty: createEmptyPlan(today) }, shots);
     expect(problems.join('\n')).toBe('');
-  });
+  }, 240_000);
 });

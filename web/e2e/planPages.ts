@@ -47,7 +47,9 @@ export async function openPlanPage(env: SiteAndBrowser, route: string, plan: Pla
     localStorage.setItem(versionKey, version);
     sessionStorage.setItem('vellanorda-launch-seen', '1');
   }, [options.lang ?? 'de', options.theme ?? 'obsidian', appVersionKey, appVersion] as const);
-  await page.goto(`${env.site.baseUrl}/${route}/`);
+  // The app makes its database on a page that reads no hand-over; the plan and the session entries
+  // are put there before the route opens.
+  await page.goto(`${env.site.baseUrl}/dashboard/`);
   await page.locator('main#main .vn-route-stage').waitFor();
   await putActivePlan(page, plan);
   if (options.session) {
