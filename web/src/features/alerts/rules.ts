@@ -9,7 +9,7 @@ import { isInternalRecordId, subscriptionPriceOn, type Occurrence } from '@/lib/
 import type { BankConnection, BankTransaction, Loan, Plan } from '@/lib/plan';
 import { findAccount } from '@/features/accounts';
 import { loanStatus } from '@/features/capture';
-import { matchMerchant, merchantByKey } from '@/features/merchants';
+import { matchMerchant, merchantByKey, type MerchantEntry } from '@/features/merchants';
 import { isPaymentServiceName, namesOverlap } from '@/features/reconciliation';
 import { formatDay } from '@/features/shell/routes';
 import { upcomingCancellationDeadlines } from '@/features/subscriptions';
@@ -240,8 +240,15 @@ function loanAlert(plan: Plan, loan: Loan, today: PlanDate): Alert | null {
 interface PriceCandidate {
   booking: BankTransaction;
   accountId: string;
-  merchantKey: string | null;
-  mixed: boolean;
+  /** The catalogue entry of the booking's text, looked up on first use. */
+  merchant?: MerchantEntry | null;
+}
+
+function merchantOf(candidate: PriceCandidate): MerchantEntry | null {
+  if (candidate.merchant === undefined) {
+    candidate.merchant = matchMerchant(`${candidate.booking.counterparty} ${candidate.booking.purpose}`);
+  }
+  return candidate.merchant;
 }
 
 function priceAlerts(plan: Plan, today: PlanDate, currency: string): Alert[] {
@@ -251,10 +258,7 @@ function priceAlerts(plan: Plan, today: PlanDate, currency: string): Alert[] {
     .filter((t) => t.amountCents < 0 && t.status !== 'pending' && !t.transfer && !t.kind && t.currency === currency
       && t.date >= from && t.date <= today && !isPaymentServiceName(t.counterparty))
     .sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0))
-    .map((booking) => {
-      const match = matchMerchant(`${booking.counterparty} ${booking.purpose}`);
-      return { booking, accountId: booking.accountId ?? mainId, merchantKey: match?.key ?? null, mixed: match?.kind === 'mixed' };
-    });
+    .map((booking) => ({ booking, accountId: booking.accountId ?? mainId }));
   if (candidates.length === 0) return [];
 
   const alerts: Alert[] = [];
@@ -263,8 +267,12 @@ function priceAlerts(plan: Plan, today: PlanDate, currency: string): Alert[] {
     const entry = merchantByKey(subscription.merchantKey);
     if (entry?.kind === 'mixed') continue;
     const accountId = subscription.accountId ?? mainId;
-    const found = candidates.find((c) => c.accountId === accountId && !c.mixed
-      && (entry ? c.merchantKey === entry.key : namesOverlap(subscription.serviceName, c.booking)));
+    const found = candidates.find((c) => {
+      if (c.accountId !== accountId) return false;
+      const merchant = merchantOf(c);
+      if (merchant?.kind === 'mixed') return false;
+      return entry ? merchant?.key === entry.key : namesOverlap(subscription.serviceName, c.booking);
+    });
     if (!found) continue;
     const booking = found.booking;
     const expected = subscriptionPriceOn(subscription, booking.date);

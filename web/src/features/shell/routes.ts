@@ -52,9 +52,19 @@ export function activeRouteKey(pathname: string | null | undefined): RouteKey {
   return isRouteKey(first) ? first : 'dashboard';
 }
 
+// Building a formatter costs far more than using one: one per locale and set of options.
+const dayFormats = new Map<string, Intl.DateTimeFormat>();
+
 /** Formats a plan date in the UI locale; read at noon UTC and shown in UTC so the day never shifts. */
 export function formatDay(date: string, options: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short' }): string {
   const instant = new Date(`${date}T12:00:00Z`);
   if (Number.isNaN(instant.getTime())) return date;
-  return new Intl.DateTimeFormat(localeTag(), { ...options, timeZone: 'UTC' }).format(instant);
+  const locale = localeTag();
+  const key = `${locale}|${JSON.stringify(options)}`;
+  let format = dayFormats.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, { ...options, timeZone: 'UTC' });
+    dayFormats.set(key, format);
+  }
+  return format.format(instant);
 }
