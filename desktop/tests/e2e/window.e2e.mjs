@@ -135,7 +135,8 @@ async function main() {
     monitor.output.includes('"Dein Konto rutscht laut Prognose heute ins Minus."'), 20000).catch(() => false);
   check('a forecast alert reached the session bus through notify_native', alerted === true,
     alerted ? '' : monitor.output.slice(-600));
-  const sent = await exec(`return localStorage.getItem('vellanorda-notified-v1');`);
+  // The page records the id once the command has replied, just after the bus saw the notification.
+  const sent = await until('the notified list', () => exec(`return localStorage.getItem('vellanorda-notified-v1');`), 10000).catch(() => null);
   check('the alert is recorded as notified', /^\["negative:\d{4}-\d{2}-\d{2}"\]$/.test(sent ?? ''), String(sent));
 
   const unknown = await invoke('Notify_native', { body: 'x' });
