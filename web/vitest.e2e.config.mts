@@ -15,5 +15,7 @@ export default defineConfig({
     fileParallelism: true,
     // Each file drives its own Chromium; a few at a time keeps timings close to a user's machine.
     maxWorkers: 4,
+    // Tests of one file that run side by side (describe.concurrent), each in its own browser context.
+    maxConcurrency: 8,
   },
 });

@@ -20,22 +20,25 @@ async function settled(page: Page, lang: string): Promise<void> {
     && !document.querySelector('.launch, main [aria-busy="true"]'), lang);
 }
 
+// One short test per route and combination, so a slow machine delays a test instead of timing out a long loop,
+// and a failure names its route.
+const cases = combinations.flatMap((c) => paths.map((path) => ({ ...c, path })));
+
 describe.concurrent('accessibility of every route', () => {
-  it.each(combinations)('$theme, $lang, $size', async ({ theme, lang, viewport }) => {
+  it.each(cases)('$path · $theme, $lang, $size', async ({ theme, lang, viewport, path }) => {
     const context = await env.browser.newContext({ viewport, reducedMotion: 'reduce' });
-    await context.addInitScript(({ theme, lang }) => {
-      localStorage.setItem('vellanorda-theme', theme);
-      localStorage.setItem('vellanorda-app-lang', lang);
-      sessionStorage.setItem('vellanorda-launch-seen', '1');
-    }, { theme, lang });
-    const page = await context.newPage();
-    const found: string[] = [];
-    for (const path of paths) {
+    try {
+      await context.addInitScript(({ theme, lang }) => {
+        localStorage.setItem('vellanorda-theme', theme);
+        localStorage.setItem('vellanorda-app-lang', lang);
+        sessionStorage.setItem('vellanorda-launch-seen', '1');
+      }, { theme, lang });
+      const page = await context.newPage();
       await page.goto(env.site.baseUrl + path);
       await settled(page, lang);
-      for (const line of await seriousAxeViolations(page)) found.push(`${path} ${line}`);
+      failOnViolations((await seriousAxeViolations(page)).map((line) => `${path} ${line}`));
+    } finally {
+      await context.close();
     }
-    await context.close();
-    failOnViolations(found);
-  });
+  }, 120_000);
 });
