@@ -30,7 +30,7 @@ async function turnVaultOn(): Promise<{ dek: CryptoKey; config: AuthConfig }> {
   return { dek, config };
 }
 
-/** Reads every value of a database through a cursor. */
+/** Reads every value of a database through a cursor; a plan stored as JSON bytes is shown as its JSON value. */
 async function dump(name: string, store: string): Promise<Array<{ key: IDBValidKey; value: unknown }>> {
   const db = await new Promise<IDBDatabase>((resolve, reject) => {
     const request = env.indexedDB.open(name);
@@ -47,7 +47,8 @@ async function dump(name: string, store: string): Promise<Array<{ key: IDBValidK
         resolve(rows);
         return;
       }
-      rows.push({ key: cursor.key, value: cursor.value });
+      const value: unknown = cursor.value;
+      rows.push({ key: cursor.key, value: value instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(value)) : value });
       cursor.continue();
     };
   });
@@ -441,6 +442,32 @@ describe('a stored value written behind this page\'s back', () => {
       await expect(savePlan((stored) => withEvent(stored!, 'Hier'))).rejects.toThrow(expected);
       // Nothing was written over the damaged value.
       expect(await readRawPlan()).toEqual(written);
+    }
+  });
+  it('stores a plain plan as its JSON bytes, reads the older object form, and parses only bytes it did not write', async () => {
+    expect(await loadPlan()).toBeNull();
+    await putActive(JSON.parse(JSON.stringify(withEvent(createEmptyPlan(today), 'Alt'))));
+    const saved = await savePlan((stored) => withEvent(stored!, 'Neu'));
+    const raw = await new Promise<unknown>((resolve) => {
+      const r = env.indexedDB.open('vellanorda-local-v1');
+      r.onsuccess = () => {
+        const get = r.result.transaction('plans').objectStore('plans').get('active');
+        get.onsuccess = () => { r.result.close(); resolve(get.result); };
+      };
+    });
+    expect(raw).toBeInstanceOf(Uint8Array);
+    expect(JSON.parse(new TextDecoder().decode(raw as Uint8Array))).toEqual(saved);
+    expect(await readRawPlan()).toEqual(saved);
+
+    const parse = vi.spyOn(JSON, 'parse');
+    try {
+      await savePlan((stored) => withEvent(stored!, 'Drei'));
+      expect(parse).not.toHaveBeenCalled();
+      await putActive(new TextEncoder().encode(JSON.stringify(withEvent(saved, 'Fremd'))));
+      expect((await loadPlan())!.events.map((e) => e.title)).toEqual(['Alt', 'Neu', 'Fremd']);
+      expect(parse).toHaveBeenCalledTimes(1);
+    } finally {
+      parse.mockRestore();
     }
   });
 });

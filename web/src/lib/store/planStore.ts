@@ -8,7 +8,7 @@ import { runTransaction } from './idb';
 import { currentVaultKey, onForget, setVaultKey, storageEnvironment } from './runtime';
 import { validatePlan } from './validate';
 import { planJsonBytes } from './planJson';
-import { sameStructure } from './structure';
+import { isPlanBytes, parsePlanBytes, rawStoredValue, sameBytes } from './plainForm';
 import { activeKey, keyForWrite, openPlans, plansStoreName as storeName, readActive } from './vaultState';
 
 const recoveredPrefix = 'recovered-';
@@ -19,12 +19,13 @@ export type PlanTransform = (stored: Plan | null) => Plan;
 
 /**
  * The stored value this page last wrote or read and validated, with its plan. A stored value equal
- * to it (the same envelope text under the same key, or the same plain structure) is not decrypted
+ * to it (the same envelope text under the same key, or the same plain bytes) is not decrypted, parsed
  * and validated again; any other value is.
  */
 interface Remembered {
   key: CryptoKey | null;
   envelope: VaultEnvelope | null;
+  bytes: Uint8Array | null;
   plan: Plan;
 }
 
@@ -37,15 +38,16 @@ function remember(value: unknown, key: CryptoKey | null, plan: Plan): void {
   const envelope = isVaultEnvelope(value) ? value : null;
   // A plan read or written under a key that has been dropped meanwhile is not kept.
   if (envelope && key !== currentVaultKey()) return;
-  remembered = { key, envelope, plan };
+  remembered = { key, envelope, bytes: isPlanBytes(value) ? value : null, plan };
 }
 
 function jsonScalar(value: unknown): boolean {
   return typeof value === 'string' || typeof value === 'boolean' || (typeof value === 'number' && Number.isFinite(value));
 }
 
-/** Same JSON text; envelopes are compared field by field instead of writing out their long texts. */
+/** Same stored value: envelopes field by field, plan bytes byte by byte, anything else by its JSON text. */
 function sameJsonText(a: unknown, b: unknown): boolean {
+  if (isPlanBytes(a) || isPlanBytes(b)) return isPlanBytes(a) && isPlanBytes(b) && sameBytes(a, b);
   if (isVaultEnvelope(a) && isVaultEnvelope(b)) {
     const ra = a as unknown as Record<string, unknown>;
     const rb = b as unknown as Record<string, unknown>;
@@ -62,12 +64,18 @@ function encryptPlan(key: CryptoKey, plan: Plan): Promise<VaultEnvelope> {
   return encryptJsonBytes(key, planJsonBytes(plan));
 }
 
-/** A plain stored value (absent: null) as a validated plan. */
+/** A raw plain value sealed as it is: plan bytes already hold the JSON text. */
+function encryptRaw(key: CryptoKey, value: unknown): Promise<VaultEnvelope> {
+  return isPlanBytes(value) ? encryptJsonBytes(key, new Uint8Array(value)) : encryptJson(key, value);
+}
+
+/** A plain stored value (absent: null): plan bytes, or a plan object of the older form, as a validated plan. */
 function openPlain(value: unknown): Plan | null {
   if (value === undefined || value === null) return null;
+  if (!isPlanBytes(value)) return validatePlan(value);
   const known = remembered;
-  if (known && !known.envelope && sameStructure(value, known.plan)) return known.plan;
-  const plan = validatePlan(value);
+  if (known && known.bytes && sameBytes(value, known.bytes)) return known.plan;
+  const plan = validatePlan(parsePlanBytes(value));
   remember(value, null, plan);
   return plan;
 }
@@ -81,8 +89,9 @@ async function openEnvelope(envelope: VaultEnvelope, key: CryptoKey): Promise<Pl
   return plan;
 }
 
+/** The stored value without decryption or validation: an envelope, or the plain plan's JSON value. */
 export async function readRawPlan(): Promise<unknown> {
-  return readActive();
+  return rawStoredValue(await readActive());
 }
 
 export async function loadPlan(): Promise<Plan | null> {
@@ -96,10 +105,13 @@ export async function loadPlan(): Promise<Plan | null> {
   return openPlain(value);
 }
 
-/** Read, transform and write in one transaction; only for plain storage. */
+/**
+ * Read, transform and write in one transaction; only for plain storage. The stored bytes are compared
+ * with those this page last wrote or read, so an unchanged plan is neither parsed nor validated again.
+ */
 async function savePlain(transform: PlanTransform): Promise<Plan> {
   const db = await openPlans();
-  let saved: Plan | null = null;
+  let saved: { plan: Plan; bytes: Uint8Array } | null = null;
   await runTransaction(db, storeName, 'readwrite', (tx, fail) => {
     const store = tx.objectStore(storeName);
     const request = store.get(activeKey);
@@ -108,16 +120,18 @@ async function savePlain(transform: PlanTransform): Promise<Plan> {
         const stored = request.result;
         if (isVaultEnvelope(stored)) throw lockedOnWrite();
         const next = validatePlan(transform(openPlain(stored)));
-        store.put(next, activeKey);
-        saved = next;
+        const bytes = planJsonBytes(next);
+        store.put(bytes, activeKey);
+        saved = { plan: next, bytes };
       } catch (error) {
         fail(error);
       }
     };
   }, saveFailed);
   if (!saved) throw new Error(saveFailed);
-  remember(saved, null, saved);
-  return saved;
+  const { plan, bytes } = saved;
+  remember(bytes, null, plan);
+  return plan;
 }
 
 /**
@@ -202,7 +216,7 @@ export async function restorePlan(plan: Plan, now: Date = new Date()): Promise<v
   const validated = validatePlan(plan);
   const key = await keyForWrite();
   if (!key && authEnabled(storageEnvironment().storage)) throw lockedOnWrite();
-  const value = key ? await encryptPlan(key, validated) : validated;
+  const value = key ? await encryptPlan(key, validated) : planJsonBytes(validated);
   const db = await openPlans();
   await runTransaction(db, storeName, 'readwrite', (tx) => {
     const store = tx.objectStore(storeName);
@@ -260,12 +274,12 @@ async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): P
       } else {
         plan = openPlain(value) ?? validatePlan(value);
       }
-      activeWrite = { value: newKey ? await encryptPlan(newKey, plan) : plan, plan };
+      activeWrite = { value: newKey ? await encryptPlan(newKey, plan) : planJsonBytes(plan), plan };
       writes.push({ key, value: activeWrite.value });
     } else if (key.startsWith(recoveredPrefix)) {
       // Kept copies are raw earlier values: encrypt them as they are, decrypt what the old key can open.
       if (newKey && !isVaultEnvelope(value)) {
-        writes.push({ key, value: await encryptJson(newKey, value) });
+        writes.push({ key, value: await encryptRaw(newKey, value) });
       } else if (newKey && isVaultEnvelope(value) && oldKey && oldKey !== newKey) {
         try {
           writes.push({ key, value: await encryptJson(newKey, await decryptJson(oldKey, value)) });
@@ -343,7 +357,7 @@ export async function encryptSideStores(): Promise<void> {
 async function encryptKeptCopies(key: CryptoKey): Promise<void> {
   const plain = (await readAllValues()).filter(({ key: k, value }) => k.startsWith(recoveredPrefix) && !isVaultEnvelope(value));
   if (plain.length === 0) return;
-  const sealed = await Promise.all(plain.map(async ({ key: k, value }) => ({ key: k, value: await encryptJson(key, value) })));
+  const sealed = await Promise.all(plain.map(async ({ key: k, value }) => ({ key: k, value: await encryptRaw(key, value) })));
   const db = await openPlans();
   await runTransaction(db, storeName, 'readwrite', (tx) => {
     const store = tx.objectStore(storeName);
