@@ -24,8 +24,8 @@ export function StrengthMeter({ value }: { value: string }) {
   );
 }
 
-export function PasswordField({ label, name, value, onChange, autoComplete, placeholder, autoFocus, disabled }: {
-  label: string; name: string; value: string; onChange: (v: string) => void; autoComplete: string; placeholder?: string; autoFocus?: boolean; disabled?: boolean;
+export function PasswordField({ label, name, id, value, onChange, autoComplete, placeholder, autoFocus, disabled }: {
+  label: string; name: string; id?: string; value: string; onChange: (v: string) => void; autoComplete: string; placeholder?: string; autoFocus?: boolean; disabled?: boolean;
 }) {
   const [show, setShow] = useState(false);
   return (
@@ -33,10 +33,10 @@ export function PasswordField({ label, name, value, onChange, autoComplete, plac
       <span className="rec-field-label">{label}</span>
       <span className="vn-auth-pass">
         <input
-          type={show ? 'text' : 'password'} name={name} value={value} onChange={(e) => onChange(e.target.value)}
+          type={show ? 'text' : 'password'} name={name} id={id} value={value} onChange={(e) => onChange(e.target.value)}
           autoComplete={autoComplete} placeholder={placeholder} autoFocus={autoFocus} disabled={disabled} spellCheck={false}
         />
-        <button type="button" className="icon-button" onClick={() => setShow((v) => !v)} aria-label={show ? 'Passwort verbergen' : 'Passwort anzeigen'} title={show ? 'Passwort verbergen' : 'Passwort anzeigen'}>
+        <button type="button" className="icon-button" onClick={() => setShow((v) => !v)} aria-label={show ? tr('Passwort verbergen', 'Hide password') : tr('Passwort anzeigen', 'Show password')} title={show ? tr('Passwort verbergen', 'Hide password') : tr('Passwort anzeigen', 'Show password')}>
           {show ? <EyeOff size={17} aria-hidden /> : <Eye size={17} aria-hidden />}
         </button>
       </span>

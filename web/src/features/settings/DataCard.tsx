@@ -4,7 +4,8 @@ import type { ReactNode } from 'react';
 import { tr } from '@/lib/i18n';
 import { Sheet } from '@/components/ui';
 import { usePlan } from '@/features/store';
-import { replaceDialogText, type ReplaceVariant } from './basis';
+import { BackupActions } from '@/features/backup';
+import { currentAppVersion, replaceDialogText, type ReplaceVariant } from './basis';
 import type { SettingsCardProps } from './page';
 
 export function DataManagementCard({ page }: SettingsCardProps) {
@@ -18,7 +19,10 @@ export function DataManagementCard({ page }: SettingsCardProps) {
           'Save your plan as a file or restore a backup. Your current state is saved automatically before anything is replaced.',
         )}
       </p>
+      {/* storage persistence (DeviceStorage) */}
       <div className="settings-actions">
+        <BackupActions appVersion={currentAppVersion} disabled={!page.ready} say={page.say} fail={page.fail} openImport={page.openImport} />
+        {/* statement import button (id statementImportButtonId) */}
         <button type="button" className="button" disabled={!page.ready} onClick={() => page.open('reset')}>
           {plan.isDemo ? tr('Demo zurücksetzen', 'Reset demo') : tr('Demoprofil laden', 'Load demo profile')}
         </button>

@@ -13,6 +13,7 @@ import { dropPlanHandOvers, replaceDialogText, replacementPlan, type ReplaceVari
 import { sectionLinks, settingsCards } from './cards';
 import { AccountEditor, BasisEditor } from './Editors';
 import { ReplaceDialog } from './DataCard';
+import { BackupDiffView } from '@/features/backup';
 import { statementImportButtonId, type SettingsDialog, type SettingsPageApi } from './page';
 import './settings.css';
 
@@ -157,7 +158,9 @@ export function Settings() {
         <ReplaceDialog variant={dialog} close={close} confirm={() => void confirmReplace(dialog)} />
       ) : null}
       {dialog === 'import' && pendingImport ? (
-        <ReplaceDialog variant="import" close={close} confirm={() => void confirmReplace('import')} />
+        <ReplaceDialog variant="import" close={close} confirm={() => void confirmReplace('import')}>
+          <BackupDiffView current={pendingImport.against} result={pendingImport.result} />
+        </ReplaceDialog>
       ) : null}
     </div>
   );

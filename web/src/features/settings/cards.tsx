@@ -4,6 +4,10 @@ import type { ComponentType } from 'react';
 import { tr } from '@/lib/i18n';
 import { BasicsGrid, PersonalDetailsCard, PrivacyCard, ProfileCard } from './BasicsCards';
 import { DataManagementCard } from './DataCard';
+import { RestorePointsCard } from '@/features/backup';
+import { SecurityCard } from '@/features/security';
+import { CloudSyncCard } from '@/features/cloud';
+import { currentAppVersion } from './basis';
 import type { SettingsCardProps } from './page';
 
 /** A link label read in the current language. */
@@ -27,9 +31,17 @@ export const settingsCards: readonly SettingsCardSlot[] = [
   // AI service: link: { anchor: 'ki', label: sectionLabel('Belege scannen', 'Scan receipts') }
   { key: 'data', Card: DataManagementCard },
   // report export, tax export
-  // restore points
-  // security with the device sync file: link: { anchor: 'sicherheit', label: sectionLabel('Sicherheit', 'Security') }
-  // cloud synchronisation: link: { anchor: 'cloud-sync', label: sectionLabel('Geräte', 'Devices') }
+  { key: 'restore', Card: RestorePointsCard },
+  {
+    key: 'security',
+    Card: () => <SecurityCard appVersion={currentAppVersion} />,
+    link: { anchor: 'sicherheit', label: sectionLabel('Sicherheit', 'Security') },
+  },
+  {
+    key: 'cloud',
+    Card: () => <CloudSyncCard appVersion={currentAppVersion} />,
+    link: { anchor: 'cloud-sync', label: sectionLabel('Geräte', 'Devices') },
+  },
   // update card
   // statement, multi-file and broker import wizards (while open)
   { key: 'privacy', Card: PrivacyCard },

@@ -45,7 +45,8 @@ export function randomBytes(length: number): Uint8Array<ArrayBuffer> {
   return c.getRandomValues(new Uint8Array(length));
 }
 
-function charLength(text: string): number {
+/** Length in characters (code points), as the minimum password length counts it. */
+export function charLength(text: string): number {
   return Array.from(text).length;
 }
 

@@ -7,7 +7,7 @@ export {
 export {
   defaultKdfIterations, minPassphraseLength, recoveryAlphabet, cryptoAvailable, setupVault, unlockVault,
   changePassphrase, resetWithRecoveryCode, encryptJson, encryptJsonBytes, decryptJson, isVaultEnvelope, lockoutRemainingMs,
-  lockoutDelayMs, normaliseRecoveryCode,
+  lockoutDelayMs, normaliseRecoveryCode, charLength,
   type VaultEnvelope, type VaultSetupResult, type UnlockResult,
 } from './crypto';
 export { passwordStrength, type PasswordStrength } from './strength';
