@@ -22,6 +22,7 @@ DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev
   xvfb xauth xdotool imagemagick dbus dbus-x11 notification-daemon
   chromium minisign openssl curl ca-certificates strace
+  postgresql-15
 )
 
 ensure_debian_packages() {
@@ -75,6 +76,26 @@ build_web() {
     (cd "$WEB" && npx --no-install next build && node tools/copy-reader-assets.mjs out) >"$ROOT/.cache/next-build.log" 2>&1 || {
       cat "$ROOT/.cache/next-build.log" >&2; return 1; }
     echo "$want" > "$WEB/out/.vn-source-sha256"
+  fi
+}
+
+# Folder of the browser tests' second export, built with cloud-sync settings of a test project whose
+# host the tests route to the fake cloud service.
+WEB_CLOUD_OUT="$WEB/out-cloud"
+export VN_E2E_CLOUD_URL="https://vn-e2e-test.supabase.co"
+export VN_E2E_CLOUD_KEY="sb_publishable_vne2etestvne2etestvne2etestvne2"
+
+build_web_cloud() {
+  ensure_node_modules
+  local want have=""
+  want="$(web_source_hash)"
+  [ -f "$WEB_CLOUD_OUT/.vn-source-sha256" ] && have="$(cat "$WEB_CLOUD_OUT/.vn-source-sha256")"
+  if [ "$want" != "$have" ] || [ ! -f "$WEB_CLOUD_OUT/index.html" ]; then
+    log "building the export with test cloud settings"
+    (cd "$WEB" && VN_NEXT_DIST_DIR="out-cloud" NEXT_PUBLIC_SUPABASE_URL="$VN_E2E_CLOUD_URL" \
+      NEXT_PUBLIC_SUPABASE_ANON_KEY="$VN_E2E_CLOUD_KEY" npx --no-install next build >"$ROOT/.cache/next-build-cloud.log" 2>&1) || {
+      cat "$ROOT/.cache/next-build-cloud.log" >&2; return 1; }
+    echo "$want" > "$WEB_CLOUD_OUT/.vn-source-sha256"
   fi
 }
 

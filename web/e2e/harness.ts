@@ -10,6 +10,8 @@ import { execFileSync } from 'node:child_process';
 import { createStaticServer } from '../../scripts/serve.mjs';
 
 export const OUT_DIR = path.resolve(__dirname, '..', 'out');
+/** The second export, built with the test cloud-sync settings (scripts/lib.sh build_web_cloud). */
+export const CLOUD_OUT_DIR = path.resolve(__dirname, '..', 'out-cloud');
 
 export function chromiumPath(): string {
   const fromEnv = process.env.VN_CHROMIUM;
@@ -25,9 +27,9 @@ export function chromiumPath(): string {
 
 export interface Site { baseUrl: string; close(): Promise<void> }
 
-export async function serveSite(): Promise<Site> {
-  if (!fs.existsSync(path.join(OUT_DIR, 'index.html'))) throw new Error('web/out is missing: build the export first.');
-  const server: Server = createStaticServer(OUT_DIR);
+export async function serveSite(dir: string = OUT_DIR): Promise<Site> {
+  if (!fs.existsSync(path.join(dir, 'index.html'))) throw new Error(`${dir} is missing: build the export first.`);
+  const server: Server = createStaticServer(dir);
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address() as AddressInfo;
   return {
