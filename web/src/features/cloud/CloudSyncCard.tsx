@@ -183,7 +183,7 @@ export function CloudSyncCard({ appVersion, settings = cloudSyncConfig }: CloudS
       ) : null}
       {status}
 
-      {session ? (
+      {!configured ? null : session ? (
         <div className="cloud-form">
           <dl className="cloud-values">
             <div><dt>{tr('Angemeldet als', 'Signed in as')}</dt><dd>{session.displayName} ({session.email})</dd></div>
