@@ -3,7 +3,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { CLOUD_OUT_DIR, putActivePlan, serveSite, withSiteAndBrowser, type Site } from './harness';
+import { CLOUD_OUT_DIR, failOnViolations, putActivePlan, seriousAxeViolations, serveSite, withSiteAndBrowser, type Site } from './harness';
 import { startCloudFake, type CloudFake } from '../../testing/fakes/cloud/server.mjs';
 import { createEmptyPlan } from '../src/lib/store';
 import { todayBerlin } from '../src/lib/dates';
@@ -285,6 +285,7 @@ describe('cloud synchronisation against the fake service', () => {
     await card.getByRole('button', { name: 'Sync-Konto erstellen' }).click();
     await card.getByRole('status').filter({ hasText: 'Konto erstellt und angemeldet (Alex).' }).waitFor();
     await card.getByText('Noch nicht synchronisiert').waitFor();
+    failOnViolations(await seriousAxeViolations(a));
     await card.locator('#vn-cloud-sync-pass').fill('Alex-Konto-Passwort');
     await card.getByRole('button', { name: 'Verschlüsselt hochladen' }).click();
     await card.getByRole('alert').filter({ hasText: 'Das Sync-Passwort darf nicht dein Login-Passwort sein.' }).waitFor();
@@ -308,6 +309,7 @@ describe('cloud synchronisation against the fake service', () => {
     await other.locator('#vn-cloud-sync-pass').fill('Alex-Sync-Passwort');
     await other.getByRole('button', { name: 'Stand abrufen & prüfen' }).click();
     await other.getByText(/Gerät: Web \/ iPad · Stand: .+ · 1 Konten · 2 Zahlungen\./).waitFor({ timeout: 30_000 });
+    failOnViolations(await seriousAxeViolations(b));
     await other.getByRole('button', { name: 'Finanzplan übernehmen' }).click();
     await other.getByRole('status').filter({ hasText: 'Synchronisierter Finanzplan übernommen' }).waitFor();
     await b.getByText('Cloud-Konto A', { exact: true }).first().waitFor();

@@ -24,7 +24,8 @@ export function BackupDiffView({ current, result }: BackupDiffViewProps) {
   return (
     <div className="backup-diff">
       <p className="backup-diff-head">{head}</p>
-      <div className="backup-diff-table">
+      {/* Scrolls sideways on narrow screens, so it takes focus for the keyboard. */}
+      <div className="backup-diff-table" role="region" tabIndex={0} aria-label={tr('Änderungen je Bereich', 'Changes per area')}>
         <table>
           <caption className="visually-hidden">{tr('Änderungen durch die Wiederherstellung', 'Changes made by the restore')}</caption>
           <thead>
