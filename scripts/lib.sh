@@ -93,7 +93,8 @@ build_web_cloud() {
   if [ "$want" != "$have" ] || [ ! -f "$WEB_CLOUD_OUT/index.html" ]; then
     log "building the export with test cloud settings"
     (cd "$WEB" && VN_NEXT_DIST_DIR="out-cloud" NEXT_PUBLIC_SUPABASE_URL="$VN_E2E_CLOUD_URL" \
-      NEXT_PUBLIC_SUPABASE_ANON_KEY="$VN_E2E_CLOUD_KEY" npx --no-install next build >"$ROOT/.cache/next-build-cloud.log" 2>&1) || {
+      NEXT_PUBLIC_SUPABASE_ANON_KEY="$VN_E2E_CLOUD_KEY" npx --no-install next build && node tools/copy-reader-assets.mjs out-cloud) \
+      >"$ROOT/.cache/next-build-cloud.log" 2>&1 || {
       cat "$ROOT/.cache/next-build-cloud.log" >&2; return 1; }
     echo "$want" > "$WEB_CLOUD_OUT/.vn-source-sha256"
   fi

@@ -294,7 +294,8 @@ describe('recovery panel', () => {
       cursor.onsuccess = () => {
         const c = cursor.result;
         if (!c) { open.result.close(); resolve(all); return; }
-        all[String(c.key)] = c.value;
+        // A plain plan is stored as the bytes of its JSON text.
+        all[String(c.key)] = c.value instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(c.value)) : c.value;
         c.continue();
       };
     };
