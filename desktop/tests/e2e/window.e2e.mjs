@@ -117,7 +117,9 @@ async function main() {
       const store = open.result.transaction('plans', 'readwrite').objectStore('plans');
       const read = store.get('active');
       read.onsuccess = () => {
-        const plan = read.result;
+        // A plain plan is stored as the bytes of its JSON text; written back as an object, which is read as well.
+        const raw = read.result;
+        const plan = raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw;
         plan.account.openingBalanceCents = -5000;
         plan.isDemo = false;
         store.put(plan, 'active').onsuccess = () => {
