@@ -73,7 +73,12 @@ export function storedPlan(page: Page): Promise<Plan> {
     const open = indexedDB.open('vellanorda-local-v1', 1);
     open.onsuccess = () => {
       const request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
-      request.onsuccess = () => { open.result.close(); resolve(request.result as Plan); };
+      // A plain plan is stored as the bytes of its JSON text.
+      request.onsuccess = () => {
+        open.result.close();
+        const raw: unknown = request.result;
+        resolve((raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw) as Plan);
+      };
       request.onerror = () => reject(request.error);
     };
     open.onerror = () => reject(open.error);
