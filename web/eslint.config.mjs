@@ -24,4 +24,13 @@ export default tseslint.config(
       }],
     },
   },
+  {
+    // The UI kit serves every feature and depends on none.
+    files: ['src/components/ui/**/*.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': ['error', {
+        patterns: [{ group: ['@/features/*', '@/app/*'], message: 'The UI kit must not import features or routes.' }],
+      }],
+    },
+  },
 );

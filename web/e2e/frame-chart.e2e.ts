@@ -129,6 +129,9 @@ describe('balance forecast chart', () => {
       ['de', 'en-US', 'Kontostand zum Datum', `${d}.${m}.${y}`, 'TT.MM.JJJJ'],
     ] as const) {
       const page = await openWith(createDemoPlan(today), { lang, locale });
+      // Amounts follow the app's language too: "€1,234.56" and "€1,200" in English, "1.234,56 €" in German.
+      expect(await page.getByTestId('chart-value').textContent()).toMatch(lang === 'en' ? /^-?€[\d,]+\.\d\d$/ : /^-?[\d.]+,\d\d\s€$/);
+      for (const label of await yLabels(page)) expect(label).toMatch(lang === 'en' ? /^-?€[\d,]+$/ : /^-?[\d.]+\s€$/);
       const field = page.getByRole('textbox', { name });
       expect(await field.getAttribute('placeholder')).toBe(placeholder);
       await field.fill(text);

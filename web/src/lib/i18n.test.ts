@@ -3,6 +3,7 @@ import {
   currentLanguage,
   initLanguage,
   labelPair,
+  labelTable,
   languageStorageKey,
   localeTag,
   setLanguage,
@@ -105,6 +106,16 @@ describe('language state', () => {
     setLanguage('de');
     expect(listener).toHaveBeenCalledTimes(1);
     expect(setAttribute).toHaveBeenLastCalledWith('lang', 'de');
+  });
+});
+
+describe('labelTable', () => {
+  it('reads every label in the language current when it is read, and cannot be changed', () => {
+    const table = labelTable({ monthly: ['Monatlich', 'Monthly'], yearly: ['Jährlich', 'Yearly'] });
+    expect({ ...table }).toEqual({ monthly: 'Monatlich', yearly: 'Jährlich' });
+    setLanguage('en');
+    expect(Object.values(table)).toEqual(['Monthly', 'Yearly']);
+    expect(Object.isFrozen(table)).toBe(true);
   });
 });
 

@@ -76,6 +76,16 @@ export function subscribeLanguage(listener: () => void): () => void {
 }
 
 /**
+ * A table of labels whose values are read in the language current at the moment each is read:
+ * `labelTable({ monthly: ['Monatlich', 'Monthly'] }).monthly` is "Monatlich" or "Monthly". Frozen.
+ */
+export function labelTable<K extends string>(texts: Readonly<Record<K, readonly [german: string, english: string]>>): Readonly<Record<K, string>> {
+  const entries = (Object.entries(texts) as [K, readonly [string, string]][])
+    .map(([key, [german, english]]) => [key, { enumerable: true, get: () => tr(german, english) }]);
+  return Object.freeze(Object.defineProperties({} as Record<K, string>, Object.fromEntries(entries)));
+}
+
+/**
  * A [key, label] pair whose label is read in the language current at the moment it is read,
  * so stored label tables follow the language.
  */

@@ -1,5 +1,6 @@
 // Money is integer cents. Amount text is parsed with string and big-integer arithmetic only
-// (no float step); formatting always uses the German number format.
+// (no float step); `formatMoney` always uses the German number format (texts stored in the plan use
+// it); screens show amounts in the UI language through `formatAmount` in `@/lib/format`.
 import { tr } from '@/lib/i18n';
 
 /** Largest supported magnitude of an amount or balance: one billion euros in cents. */
@@ -20,19 +21,34 @@ function centsToDecimal(cents: number): string {
   return `${negative ? '-' : ''}${digits.slice(0, -2)}.${digits.slice(-2)}`;
 }
 
+/** Locales amounts are written in: German always for stored texts, British English on English screens. */
+export type MoneyLocale = 'de-DE' | 'en-GB';
+
 const formatters = new Map<string, Intl.NumberFormat | null>();
 
-function currencyFormatter(code: string): Intl.NumberFormat | null {
-  let formatter = formatters.get(code);
+function currencyFormatter(locale: MoneyLocale, code: string): Intl.NumberFormat | null {
+  const key = `${locale} ${code}`;
+  let formatter = formatters.get(key);
   if (formatter === undefined) {
     try {
-      formatter = new Intl.NumberFormat('de-DE', { style: 'currency', currency: code });
+      formatter = new Intl.NumberFormat(locale, { style: 'currency', currency: code });
     } catch {
       formatter = null;
     }
-    formatters.set(code, formatter);
+    formatters.set(key, formatter);
   }
   return formatter;
+}
+
+/** Currency text of an amount in cents in the given locale, exact for every safe integer. Never fails. */
+export function formatMoneyIn(locale: MoneyLocale, cents: number, currency: string = 'EUR'): string {
+  const exact = Number.isSafeInteger(cents);
+  // Intl accepts decimal strings, which keeps large amounts exact; -0 prints as 0.
+  const value: string | number = exact ? centsToDecimal(cents === 0 ? 0 : cents) : cents / 100;
+  const formatter = currencyFormatter(locale, currency);
+  if (formatter) return formatter.format(value as Intl.StringNumericLiteral);
+  const plain = exact ? String(value) : (cents / 100).toFixed(2);
+  return `${locale === 'de-DE' ? plain.replace('.', ',') : plain} ${currency}`;
 }
 
 /**
@@ -40,13 +56,7 @@ function currencyFormatter(code: string): Intl.NumberFormat | null {
  * 123456 → "1.234,56 €" (no-break space before the symbol). Never fails.
  */
 export function formatMoney(cents: number, currency: string = 'EUR'): string {
-  const exact = Number.isSafeInteger(cents);
-  // Intl accepts decimal strings, which keeps large amounts exact; -0 prints as 0.
-  const value: string | number = exact ? centsToDecimal(cents === 0 ? 0 : cents) : cents / 100;
-  const formatter = currencyFormatter(currency);
-  if (formatter) return formatter.format(value as Intl.StringNumericLiteral);
-  const plain = exact ? String(value) : (cents / 100).toFixed(2);
-  return `${plain.replace('.', ',')} ${currency}`;
+  return formatMoneyIn('de-DE', cents, currency);
 }
 
 /** Text shaped like German thousands grouping: 1.234 or -12.345.678,9 */

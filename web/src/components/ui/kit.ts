@@ -1,7 +1,7 @@
 // Pure helpers of the UI kit: amount text, field readers, category icons, one-shot query parameters.
 import { parseAmount } from '@/lib/money';
-import { tr } from '@/lib/i18n';
-import { formatDay } from '@/features/shell/routes';
+import { labelTable } from '@/lib/i18n';
+import { formatDay } from '@/lib/format';
 
 export const defaultCategories = [
   'Wohnen', 'Einkommen', 'Lebensmittel', 'Mobilität', 'Versicherung', 'Internet', 'Gesundheit', 'Freizeit', 'Streaming', 'Sparen', 'Sonstiges',
@@ -14,8 +14,7 @@ const recurrenceTexts = {
 export type RecurrenceKey = keyof typeof recurrenceTexts;
 
 /** Labels resolved in the current language each time they are read. */
-export const recurrenceLabels = Object.defineProperties({} as Record<RecurrenceKey, string>,
-  Object.fromEntries(Object.entries(recurrenceTexts).map(([key, [de, en]]) => [key, { get: () => tr(de, en), enumerable: true }])));
+export const recurrenceLabels = labelTable(recurrenceTexts);
 
 export const oneShotParams = ['new', 'add', 'date', 'setup', 'edit', 'import'] as const;
 

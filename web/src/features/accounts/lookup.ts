@@ -1,5 +1,5 @@
 // The plan's accounts: the main account followed by the further accounts in stored order.
-import { tr } from '@/lib/i18n';
+import { labelTable } from '@/lib/i18n';
 import type { Account, AccountKind, Plan } from '@/lib/plan';
 
 export function allAccounts(plan: Plan): Account[] {
@@ -23,11 +23,4 @@ const kindLabels: Record<AccountKind, readonly [string, string]> = {
 };
 
 /** Label of each account kind in the current language (read when used). */
-export const accountKindLabels: Readonly<Record<AccountKind, string>> = Object.freeze(
-  Object.defineProperties(
-    {},
-    Object.fromEntries(
-      Object.entries(kindLabels).map(([kind, [de, en]]) => [kind, { enumerable: true, get: () => tr(de, en) }]),
-    ),
-  ) as Record<AccountKind, string>,
-);
+export const accountKindLabels: Readonly<Record<AccountKind, string>> = labelTable(kindLabels);

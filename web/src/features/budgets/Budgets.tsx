@@ -4,7 +4,8 @@ import { useMemo, useState, useSyncExternalStore, type FormEvent } from 'react';
 import { ZodError } from 'zod';
 import { addMonths, todayBerlin } from '@/lib/dates';
 import { localeTag, tr } from '@/lib/i18n';
-import { formatMoney, parseAmount } from '@/lib/money';
+import { parseAmount } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import { EmptyState, Field, FormActions, MoneyInput, PageHeader, Sheet } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { categoryRulesStorageKey, defaultStorage, readCategoryRules, type CategoryRule } from '@/features/categories';
@@ -180,8 +181,8 @@ export function Budgets() {
                 s.spentCents === null
                   ? tr('noch keine Buchungen', 'no bookings yet')
                   : s.state === 'over'
-                    ? tr(`${formatMoney(-(s.leftCents ?? 0), currency)} drüber`, `${formatMoney(-(s.leftCents ?? 0), currency)} over`)
-                    : tr(`noch ${formatMoney(s.leftCents ?? 0, currency)}`, `${formatMoney(s.leftCents ?? 0, currency)} left`);
+                    ? tr(`${formatAmount(-(s.leftCents ?? 0), currency)} drüber`, `${formatAmount(-(s.leftCents ?? 0), currency)} over`)
+                    : tr(`noch ${formatAmount(s.leftCents ?? 0, currency)}`, `${formatAmount(s.leftCents ?? 0, currency)} left`);
               return (
                 <button
                   key={`${s.category}-${index}`}
@@ -207,7 +208,7 @@ export function Budgets() {
                     <span style={{ width: `${percent}%` }} />
                   </span>
                   <span className="budget-row-amounts">
-                    {s.spentCents === null ? '–' : formatMoney(s.spentCents, currency)} {tr('von', 'of')} {formatMoney(s.limitCents, currency)}
+                    {s.spentCents === null ? '–' : formatAmount(s.spentCents, currency)} {tr('von', 'of')} {formatAmount(s.limitCents, currency)}
                   </span>
                 </button>
               );

@@ -2,7 +2,7 @@
 // spending and the near/over notices.
 import { z } from 'zod';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Plan } from '@/lib/plan';
 import {
   readCategoryRules,
@@ -146,11 +146,11 @@ export function buildBudgetAlerts(plan: Plan, today: string, options?: BudgetAle
   for (const status of budgetStatus(plan, month, budgets, rules)) {
     if (status.state !== 'near' && status.state !== 'over') continue;
     const c = status.category.trim();
-    const spent = formatMoney(status.spentCents ?? 0, currency);
-    const limit = formatMoney(status.limitCents, currency);
+    const spent = formatAmount(status.spentCents ?? 0, currency);
+    const limit = formatAmount(status.limitCents, currency);
     const id = `budget-${month}-${budgetKey(status.category)}-${status.state}`;
     if (status.state === 'over') {
-      const more = formatMoney((status.spentCents ?? 0) - status.limitCents, currency);
+      const more = formatAmount((status.spentCents ?? 0) - status.limitCents, currency);
       alerts.push({
         id,
         severity: 'warning',
@@ -160,7 +160,7 @@ export function buildBudgetAlerts(plan: Plan, today: string, options?: BudgetAle
         href: '/budgets/',
       });
     } else {
-      const left = formatMoney(status.leftCents ?? 0, currency);
+      const left = formatAmount(status.leftCents ?? 0, currency);
       alerts.push({
         id,
         severity: 'info',

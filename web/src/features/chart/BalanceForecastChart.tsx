@@ -6,12 +6,10 @@ import {
 } from 'recharts';
 import type { Plan, ScenarioChange } from '@/lib/plan';
 import { projectHorizon, projectThrough, type Projection } from '@/lib/balances';
-import { formatMoney } from '@/lib/money';
+import { formatAmount, formatDay, formatSignedAmount } from '@/lib/format';
 import { tr } from '@/lib/i18n';
-import { formatDay } from '@/features/shell/routes';
 import { useMotionAllowed } from '@/features/theme/motion';
 import { BalanceExplain } from '@/features/insights';
-import { signedMoney } from '@/features/insights/panels';
 import { useOptionalPlan } from '@/features/store';
 import './chart.css';
 import {
@@ -63,7 +61,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
 
   const balanceDate = plan.account.balanceAsOfDate;
   const currency = plan.account.currency || 'EUR';
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
   const win = chartWindow(balanceDate, fromDate, range);
   const data = useMemo(() => {
     // The day's explanation counts from the balance date, so it gets the plan projection before the cut.
@@ -151,7 +149,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
           <div className="chart-value" data-testid="chart-value">{last ? money(last.value) : '–'}</div>
           <div className="chart-sub">
             <span>{comparing ? tr('Mit Änderung am', 'With change on') : tr('Erwarteter Stand am', 'Expected balance on')} {last ? longDate(last.date) : ''}</span>
-            <span className="chart-chip" data-down={chip.down ? 'true' : undefined}>{signedMoney(chip.amountCents, currency)} {chip.text}</span>
+            <span className="chart-chip" data-down={chip.down ? 'true' : undefined}>{formatSignedAmount(chip.amountCents, currency)} {chip.text}</span>
           </div>
         </div>
         <div className="range-group" role="group" aria-label={tr('Prognosezeitraum', 'Forecast period')}>
@@ -252,7 +250,7 @@ export function BalanceForecastChart({ plan, changes = [], large = false, hero =
             <dl>
               <dt>{tr('Aktueller Plan', 'Current plan')}</dt><dd>{money(shown.base)}</dd>
               {comparing ? <><dt>{tr('Szenario', 'Scenario')}</dt><dd>{money(shown.value)}</dd>
-                <dt>{tr('Differenz', 'Difference')}</dt><dd>{signedMoney(shown.value - shown.base, currency)}</dd></> : null}
+                <dt>{tr('Differenz', 'Difference')}</dt><dd>{formatSignedAmount(shown.value - shown.base, currency)}</dd></> : null}
             </dl>
             {rows.length === 0 ? <p className="muted">{tr('Keine Zahlungen an diesem Tag.', 'No payments on this day.')}</p> : (
               <ul>

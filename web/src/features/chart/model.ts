@@ -1,6 +1,6 @@
 // The forecast chart's numbers: window, points, axes and day selection, as pure functions.
 import { addDays, addMonths, dayNumber, isValidDate } from '@/lib/dates';
-import { currentLanguage, tr } from '@/lib/i18n';
+import { currentLanguage, localeTag, tr } from '@/lib/i18n';
 
 export type ChartRange = 30 | 3 | 6 | 12;
 export const chartRanges: readonly ChartRange[] = [30, 3, 6, 12];
@@ -119,20 +119,22 @@ export function yDomain(points: readonly ChartPoint[]): YDomain {
 
 const tickFormatters = new Map<string, Intl.NumberFormat | null>();
 
-/** Y-axis label: whole units of the account's currency in German form, e.g. "1.250 €". */
+/** Y-axis label: whole units of the account's currency in the UI language, e.g. "1.250 €" or "€1,250". */
 export function euroTick(cents: number, currency = 'EUR'): string {
   const units = Math.round(cents / 100);
-  if (currency === 'EUR') return `${units < 0 ? '-' : ''}${Math.abs(units).toLocaleString('de-DE', { maximumFractionDigits: 0 })} €`;
-  let formatter = tickFormatters.get(currency);
+  const locale = localeTag();
+  if (currency === 'EUR' && locale === 'de-DE') return `${units < 0 ? '-' : ''}${Math.abs(units).toLocaleString('de-DE', { maximumFractionDigits: 0 })} €`;
+  const key = `${locale} ${currency}`;
+  let formatter = tickFormatters.get(key);
   if (formatter === undefined) {
     try {
-      formatter = new Intl.NumberFormat('de-DE', { style: 'currency', currency, maximumFractionDigits: 0, minimumFractionDigits: 0 });
+      formatter = new Intl.NumberFormat(locale, { style: 'currency', currency, maximumFractionDigits: 0, minimumFractionDigits: 0 });
     } catch {
       formatter = null;
     }
-    tickFormatters.set(currency, formatter);
+    tickFormatters.set(key, formatter);
   }
-  return formatter ? formatter.format(units) : `${units.toLocaleString('de-DE')} ${currency}`;
+  return formatter ? formatter.format(units) : `${units.toLocaleString(locale)} ${currency}`;
 }
 
 export function xTicks(lastIndex: number): number[] {

@@ -2,7 +2,7 @@
 // application of a statement to the plan's primary account.
 import { addDays, dayNumber, daysInMonth, isValidDate } from '@/lib/dates';
 import { hash64 } from '@/lib/hash';
-import { tr } from '@/lib/i18n';
+import { labelTable, tr } from '@/lib/i18n';
 import { maxAmountCents } from '@/lib/money';
 import {
   bankTransactionSchema,
@@ -59,12 +59,7 @@ const rhythmText: Record<Rhythm, readonly [string, string]> = {
 };
 
 /** Label of each rhythm in the current language (read when used). */
-export const rhythmLabels: Readonly<Record<Rhythm, string>> = Object.freeze(
-  Object.defineProperties(
-    {},
-    Object.fromEntries(Object.entries(rhythmText).map(([k, [de, en]]) => [k, { enumerable: true, get: () => tr(de, en) }])),
-  ) as Record<Rhythm, string>,
-);
+export const rhythmLabels: Readonly<Record<Rhythm, string>> = labelTable(rhythmText);
 
 interface RhythmRule {
   recurrence: Rhythm;

@@ -2,7 +2,7 @@
 // markedly higher spending.
 import { daysInMonth } from '@/lib/dates';
 import { localeTag, tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Plan } from '@/lib/plan';
 import { isInternalRecordId, primaryAccountView } from '@/lib/occurrences';
 import { projectHorizon, type Projection } from '@/lib/balances';
@@ -38,7 +38,7 @@ function isLastDayOfMonth(date: string): boolean {
 /** Hints in the order of the four rules. */
 export function findSavingsHints(plan: Plan, projection: Projection = projectHorizon(plan, 12)): SavingsHint[] {
   const view = primaryAccountView(plan);
-  const money = (cents: number) => formatMoney(cents, view.account.currency);
+  const money = (cents: number) => formatAmount(cents, view.account.currency);
   const hints: SavingsHint[] = [];
   const occurrencesOf = new Map<string, typeof projection.occurrences>();
   for (const o of projection.occurrences) {

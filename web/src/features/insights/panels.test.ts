@@ -114,9 +114,9 @@ describe('safe-to-spend explanation', () => {
     setLanguage('en');
     const en = safeToSpendExplanation(p);
     expect(en.lead).toBe(
-      `Everything going out until the lowest balance on 03 Mar is taken off the balance on 01 Mar. Income does not count (2.000,00${nb}€ until 10 Mar not included).`,
+      `Everything going out until the lowest balance on 03 Mar is taken off the balance on 01 Mar. Income does not count (€2,000.00 until 10 Mar not included).`,
     );
-    expect(en.sensitivity!.rows[1].buffer).toBe(`100,00${nb}€ (yours)`);
+    expect(en.sensitivity!.rows[1].buffer).toBe('€100.00 (yours)');
   });
 
   it('explains a zero below the buffer and a missing income', () => {

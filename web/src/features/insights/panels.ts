@@ -2,12 +2,11 @@
 // where its panel shows nothing.
 import { addDays, addMonths, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount, formatDay, formatSignedAmount } from '@/lib/format';
 import type { Account, Goal, Plan } from '@/lib/plan';
 import { primaryAccountView } from '@/lib/occurrences';
 import { projectThrough, type GoalForecast, type Projection } from '@/lib/balances';
 import { findAccount } from '@/features/accounts/lookup';
-import { formatDay } from '@/features/shell/routes';
 import type { ContributionGroup } from './groups';
 import {
   balanceBreakdown, bufferSensitivity, categorySplit, goalDateEstimate, safeToSpendBreakdown, scenarioDiff, subscriptionEquivalents,
@@ -54,7 +53,7 @@ export function toneOf(cents: number): Tone {
 
 /** Money with "+" for positive amounts; negative ones carry their minus. */
 export function signedMoney(cents: number, currency = 'EUR'): string {
-  return (cents > 0 ? '+' : '') + formatMoney(cents, currency);
+  return formatSignedAmount(cents, currency);
 }
 
 function shortDate(date: PlanDate): string {
@@ -92,7 +91,7 @@ export function contributionList(groups: readonly ContributionGroup[], expanded:
 
 /** A balance (not a flow): unsigned, marked only when below zero. */
 function balanceLine(key: string, label: string, cents: number, currency: string, total = false): PanelLine {
-  return { key, label, amount: formatMoney(cents, currency), tone: cents < 0 ? 'negative' : 'neutral', total: total || undefined };
+  return { key, label, amount: formatAmount(cents, currency), tone: cents < 0 ? 'negative' : 'neutral', total: total || undefined };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,7 +176,7 @@ export function safeToSpendExplanation(plan: Plan, fromDate?: PlanDate | null): 
   // One projection for the breakdown and every row of the buffer table.
   const projection = projectThrough(view, addDays(addMonths(start, 12), -1));
   const b = safeToSpendBreakdown(plan, projection, fromDate);
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
 
   const ignored =
     b.ignoredIncomeCents > 0
@@ -275,7 +274,7 @@ function goalForecasts(forecast: GoalForecast | Pick<Projection, 'goals'> | null
 /** How a goal's completion date is estimated, counted from its account's balance date. */
 export function goalDateExplanation(plan: Plan, goal: Goal, forecast?: GoalForecast | Pick<Projection, 'goals'> | null): GoalDateExplanation {
   const account = goalAccount(plan, goal);
-  const money = (cents: number) => formatMoney(cents, account.currency);
+  const money = (cents: number) => formatAmount(cents, account.currency);
   const e = goalDateEstimate(goal, account.balanceAsOfDate, goalForecasts(forecast));
   const lines: PanelLine[] = [
     { key: 'remaining', label: tr('Noch offen', 'Still to save'), amount: money(e.remainingCents), tone: 'neutral' },
@@ -331,7 +330,7 @@ export function scenarioDiffExplanation(plan: Plan, base: Projection, sim: Proje
   const diff = scenarioDiff(plan, base, sim);
   if (diff.changes.length === 0) return null;
   const currency = primaryAccountView(plan).account.currency;
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
   const never = tr('keiner', 'never');
   const sides = (f: (s: ScenarioSide) => string) => ({ base: f(diff.base), sim: f(diff.sim) });
   const n = diff.changes.length;
@@ -384,7 +383,7 @@ export function subscriptionEquivalentExplanation(plan: Plan, asOf: PlanDate): S
   const result = subscriptionEquivalents(plan, asOf);
   if (result.rows.length === 0) return null;
   const currency = primaryAccountView(plan).account.currency;
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
   return {
     summary: tr('Wie entsteht der monatliche Gegenwert?', 'How is the monthly equivalent calculated?'),
     lead: tr(`Jedes Abo wird auf einen Monat umgerechnet (Stand ${shortDate(result.asOf)}).`, `Each subscription is converted to one month (as of ${shortDate(result.asOf)}).`),

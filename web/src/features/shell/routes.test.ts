@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
-import { activeRouteKey, formatDay, navGroups, navLabel, routeOrder } from './routes';
+import { activeRouteKey, navGroups, navLabel, routeOrder } from './routes';
 import { hotkeyAction } from './hotkeys';
 
 afterEach(() => setLanguage('de'));
@@ -24,26 +24,6 @@ describe('routes', () => {
     expect(navLabel('offers')).toBe('Cost compass');
     expect(navLabel('tools')).toBe('Tools');
   });
-});
-
-describe('formatDay', () => {
-  const machineZone = process.env.TZ;
-  afterEach(() => {
-    if (machineZone === undefined) delete process.env.TZ;
-    else process.env.TZ = machineZone;
-  });
-
-  // The zones furthest from UTC on either side, and two ordinary ones.
-  it.each(['UTC', 'Europe/Berlin', 'Pacific/Kiritimati', 'Pacific/Pago_Pago', 'America/Los_Angeles'])(
-    'never shifts the calendar day, whatever the machine time zone (%s)', (zone) => {
-      process.env.TZ = zone;
-      const long = { day: 'numeric', month: 'long', year: 'numeric' } as const;
-      expect(formatDay('2026-03-01', long)).toBe('1. März 2026');
-      expect(formatDay('2026-01-01', long)).toBe('1. Januar 2026');
-      setLanguage('en');
-      expect(formatDay('2026-03-01', long)).toBe('1 March 2026');
-      expect(formatDay('2026-12-31')).toBe('31 Dec');
-    });
 });
 
 describe('hotkeys', () => {

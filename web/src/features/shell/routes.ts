@@ -1,5 +1,8 @@
-// Route keys, navigation groups and labels of the frame, and the one day formatter pages share.
-import { localeTag, currentLanguage } from '@/lib/i18n';
+// Route keys, navigation groups and labels of the frame.
+import { currentLanguage } from '@/lib/i18n';
+
+/** The day formatter pages share lives in the domain core; the frame hands it on. */
+export { formatDay } from '@/lib/format';
 
 export const routeOrder = [
   'dashboard', 'future', 'scenarios', 'payments', 'subscriptions', 'goals',
@@ -50,21 +53,4 @@ export function routePath(key: RouteKey): string {
 export function activeRouteKey(pathname: string | null | undefined): RouteKey {
   const first = (pathname ?? '/').split('/').filter(Boolean)[0] ?? '';
   return isRouteKey(first) ? first : 'dashboard';
-}
-
-// Building a formatter costs far more than using one: one per locale and set of options.
-const dayFormats = new Map<string, Intl.DateTimeFormat>();
-
-/** Formats a plan date in the UI locale; read at noon UTC and shown in UTC so the day never shifts. */
-export function formatDay(date: string, options: Intl.DateTimeFormatOptions = { day: '2-digit', month: 'short' }): string {
-  const instant = new Date(`${date}T12:00:00Z`);
-  if (Number.isNaN(instant.getTime())) return date;
-  const locale = localeTag();
-  const key = `${locale}|${JSON.stringify(options)}`;
-  let format = dayFormats.get(key);
-  if (!format) {
-    format = new Intl.DateTimeFormat(locale, { ...options, timeZone: 'UTC' });
-    dayFormats.set(key, format);
-  }
-  return format.format(instant);
 }
