@@ -1,8 +1,9 @@
 // axe-core on every route: both themes, both languages, desktop and phone size. A critical or serious
-// violation anywhere fails. New routes join through `routeOrder`.
+// violation anywhere fails, and so does German left on an English page. New routes join through
+// `routeOrder`.
 import { describe, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { failOnViolations, seriousAxeViolations, withSiteAndBrowser } from './harness';
+import { failOnViolations, germanLeftInEnglish, seriousAxeViolations, withSiteAndBrowser } from './harness';
 import { routeOrder } from '../src/features/shell/routes';
 
 const env = withSiteAndBrowser();
@@ -36,7 +37,9 @@ describe.concurrent('accessibility of every route', () => {
       const page = await context.newPage();
       await page.goto(env.site.baseUrl + path);
       await settled(page, lang);
-      failOnViolations((await seriousAxeViolations(page)).map((line) => `${path} ${line}`));
+      const found = (await seriousAxeViolations(page)).map((line) => `${path} ${line}`);
+      if (lang === 'en') found.push(...(await germanLeftInEnglish(page)).map((text) => `${path} German in English: ${text}`));
+      failOnViolations(found);
     } finally {
       await context.close();
     }

@@ -1,9 +1,9 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { putActivePlan, withSiteAndBrowser } from './harness';
+import { checkDialog, expectFocusOn, expectNoSeriousAxe, putActivePlan, withSiteAndBrowser } from './harness';
 import { createEmptyPlan } from '../src/lib/store';
 import { todayBerlin } from '../src/lib/dates';
 import type { Plan } from '../src/lib/plan';
@@ -56,6 +56,13 @@ async function openBudgets(page: Page, storedBudgets?: string): Promise<void> {
 
 const stored = (page: Page) => page.evaluate((key) => localStorage.getItem(key), budgetsKey);
 
+/** Whether a field is marked invalid and the text of what describes it (error first, then hint). */
+const fieldState = (field: Locator) => field.evaluate((el) => ({
+  invalid: el.getAttribute('aria-invalid') === 'true',
+  description: (el.getAttribute('aria-describedby') ?? '').split(' ').filter(Boolean)
+    .map((id) => document.getElementById(id)?.textContent?.replace(/\s/g, ' ') ?? '').join(' '),
+}));
+
 async function fillEditor(page: Page, category: string, limit: string): Promise<void> {
   const sheet = page.getByRole('dialog');
   await sheet.getByLabel('Kategorie').fill(category);
@@ -83,8 +90,17 @@ describe('budgets page', () => {
 
     await fillEditor(page, 'Lebensmittel', '100');
     await sheet.waitFor({ state: 'detached' });
+    await expectFocusOn(page.getByRole('button', { name: 'Budget anlegen' }), 'focus back on "Budget anlegen" after saving');
     const row = page.getByRole('button', { name: 'Budget Lebensmittel bearbeiten' });
     await row.waitFor();
+    // The row opens its editor on the category; saving it unchanged gives focus back to the row.
+    await checkDialog(page, {
+      label: 'budget editor of a row',
+      opener: row,
+      dialog: page.getByRole('dialog', { name: 'Budget bearbeiten' }),
+      initialFocus: (d) => d.getByRole('combobox', { name: 'Kategorie' }),
+      close: (d) => d.getByRole('button', { name: 'Speichern' }).click(),
+    });
     expect(await row.getAttribute('data-state')).toBe('near');
     expect(await row.textContent()).toContain('noch 15,00');
     expect(await row.getByRole('progressbar', { name: 'Lebensmittel: 85 % des Budgets' }).getAttribute('aria-valuenow')).toBe('85');
@@ -92,23 +108,35 @@ describe('budgets page', () => {
     await page.getByRole('group', { name: 'Monat' }).waitFor();
     await page.screenshot({ path: path.join(shots, 'budgets-list.png'), fullPage: true });
 
-    // Bad input: each check shows its message in the alert line and nothing is stored.
+    // Bad input: each fault is named at its own field, tied to it and marked invalid; the first field at
+    // fault takes focus; nothing is stored.
     const saved = await stored(page);
     await page.getByRole('button', { name: 'Budget anlegen' }).click();
-    const cases: [string, string, string][] = [
-      ['Freizeit', 'abc', 'Bitte einen Betrag mit höchstens zwei Nachkommastellen eingeben.'],
-      ['Freizeit', '0', 'Gib ein Limit über 0 € ein.'],
-      ['Freizeit', '-5', 'Gib ein Limit über 0 € ein.'],
-      ['Freizeit', '', 'Bitte einen Betrag mit höchstens zwei Nachkommastellen eingeben.'],
-      ['  lebensmittel ', '50', 'Für „lebensmittel“ gibt es schon ein Budget.'],
-      ['', '50', 'Das Budget konnte nicht gespeichert werden.'],
-      ['Freizeit', '100000001', 'Das Budget konnte nicht gespeichert werden.'],
+    const category = sheet.getByRole('combobox', { name: 'Kategorie' });
+    const limitField = sheet.getByRole('textbox', { name: 'Limit pro Monat' });
+    const digits = 'Bitte gib den Betrag in Ziffern ein, z. B. 12,50 oder 1.234,00.';
+    const cases: [string, string, string | null, string | null][] = [
+      ['Freizeit', 'abc', null, digits],
+      ['Freizeit', '0', null, 'Gib ein Limit über 0 € ein.'],
+      ['Freizeit', '', null, 'Gib ein Limit über 0 € ein.'],
+      ['  lebensmittel ', '50', 'Für „lebensmittel“ gibt es schon ein Budget.', null],
+      ['', 'abc', 'Bitte gib eine Kategorie ein.', digits],
+      ['Freizeit', '100000001', null, 'Das Limit darf höchstens 100.000.000,00 € betragen.'],
     ];
-    for (const [category, limit, message] of cases) {
-      await fillEditor(page, category, limit);
-      await expect(sheet.getByRole('alert').textContent()).resolves.toBe(message);
+    for (const [categoryText, limit, categoryError, limitError] of cases) {
+      await fillEditor(page, categoryText, limit);
+      const seen = {
+        category: await fieldState(category), limit: await fieldState(limitField),
+        focused: await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.name),
+      };
+      expect(seen).toEqual({
+        category: { invalid: categoryError !== null, description: [categoryError, 'Die Kategorie muss so heißen wie in deinen Ausgaben, z. B. „Lebensmittel“. Eigene Kategorien legst du über Regeln in den Einstellungen fest.'].filter(Boolean).join(' ') },
+        limit: { invalid: limitError !== null, description: limitError ?? '' },
+        focused: categoryError ? 'category' : 'limit',
+      });
       expect(await stored(page)).toBe(saved);
     }
+    await expectNoSeriousAxe(page, 'budget editor with two field errors');
     await page.screenshot({ path: path.join(shots, 'budgets-bad-input.png'), fullPage: true });
     await sheet.getByRole('button', { name: 'Abbrechen' }).click();
     await sheet.waitFor({ state: 'detached' });
@@ -148,9 +176,11 @@ describe('budgets page', () => {
     await sheet.getByRole('heading', { name: 'Edit budget' }).waitFor();
     await sheet.getByLabel('Limit per month').fill('0');
     await sheet.getByRole('button', { name: 'Save' }).click();
-    await expect(sheet.getByRole('alert').textContent()).resolves.toBe('Enter a limit above 0 €.');
+    await expect(fieldState(sheet.getByLabel('Limit per month'))).resolves.toEqual({ invalid: true, description: 'Enter a limit above 0 €.' });
     await sheet.getByRole('button', { name: 'Delete' }).click();
     await sheet.waitFor({ state: 'detached' });
+    // Its row is gone with it: focus lands on the page's main area, not on the document body.
+    await expectFocusOn(page.locator('main#main'), 'focus on the main area after deleting');
     await page.getByText('No budgets yet.', { exact: false }).waitFor();
     await expect(stored(page)).resolves.toBe('[]');
     await context.close();

@@ -4,7 +4,7 @@ import os from 'node:os';
 import path from 'node:path';
 import fs from 'node:fs';
 import { withSiteAndBrowser } from './harness';
-import { routeOrder } from '../src/features/shell/routes';
+import { navLabelsEn, navLabelsDe, routeOrder } from '../src/features/shell/routes';
 
 const env = withSiteAndBrowser();
 const shots = path.join(os.tmpdir(), 'vellanorda-frame-shots');
@@ -36,22 +36,46 @@ describe('frame', () => {
       await page.locator('main#main .vn-route-stage h1').waitFor();
       expect(await page.locator('aside.sidebar').count()).toBe(1);
       expect(await page.locator('aside.sidebar').isVisible()).toBe(true);
-      const crumb = await page.locator('.breadcrumb [aria-current="page"]').textContent();
-      expect(crumb?.length).toBeGreaterThan(0);
-      const selected = page.locator('.sidebar .nav-item.selected');
-      // The bank connection and the activity log have no navigation item.
-      if (key === 'banks' || key === 'activity') expect(await selected.count()).toBe(0);
-      else expect(await selected.getAttribute('href')).toBe(`/${key}/`);
+      const label = navLabelsDe[key];
+      // Exactly one item is the current page: the route's own, in the sidebar and its end.
+      expect(await page.locator('.sidebar [aria-current="page"]').evaluateAll((els) => els.map((e) => e.getAttribute('href'))))
+        .toEqual([`/${key}/`]);
+      expect(await page.locator('.breadcrumb [aria-current="page"]').textContent()).toBe(label);
+      await expect.poll(() => page.title()).toBe(`${label} · VELLANORDA`);
     }
-    for (const extra of ['/login/', '/design-lab/', '/']) {
+    // The sign-in page, the design lab and a path that matches nothing mark no item and name themselves.
+    for (const [extra, title] of [['/login/', 'Anmeldung'], ['/design-lab/', 'Design Lab'], ['/does-not-exist/', 'Seite nicht gefunden']]) {
       await page.goto(env.site.baseUrl + extra);
       await page.locator('main#main .vn-route-stage').waitFor();
-      expect(await page.locator('.sidebar .nav-main .nav-item.selected').getAttribute('href')).toBe('/dashboard/');
+      expect(await page.locator('[aria-current="page"]:not(.breadcrumb li)').count()).toBe(0);
+      expect(await page.locator('.breadcrumb [aria-current="page"]').textContent()).toBe(title);
+      await expect.poll(() => page.title()).toBe(`${title} · VELLANORDA`);
     }
-    await page.goto(env.site.baseUrl + '/does-not-exist/');
-    await page.locator('main#main .vn-route-stage').waitFor();
     await expect(page.locator('main#main').textContent()).resolves.toContain('404');
+    await page.goto(env.site.baseUrl + '/');
+    await page.locator('main#main .vn-route-stage').waitFor();
+    expect(await page.locator('.sidebar .nav-item.selected').getAttribute('href')).toBe('/dashboard/');
     expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it('titles every page in English too, also after navigating inside the frame', async () => {
+    const { page, context } = await openPage('/dashboard/', async (p) => {
+      await p.addInitScript(() => localStorage.setItem('vellanorda-app-lang', 'en'));
+    });
+    await expect.poll(() => page.title()).toBe('Overview · VELLANORDA');
+    for (const key of ['goals', 'banks', 'activity', 'settings'] as const) {
+      await page.locator(`.sidebar a[href="/${key}/"]`).click();
+      await page.waitForURL(`**/${key}/`);
+      await expect.poll(() => page.title()).toBe(`${navLabelsEn[key]} · VELLANORDA`);
+      // Next's own head handling must not put the German default back a moment later.
+      await page.waitForTimeout(300);
+      expect(await page.title()).toBe(`${navLabelsEn[key]} · VELLANORDA`);
+      expect(await page.locator('.breadcrumb [aria-current="page"]').textContent()).toBe(navLabelsEn[key]);
+    }
+    await page.locator('.sidebar a[href="/login/"]').click();
+    await page.waitForURL('**/login/');
+    await expect.poll(() => page.title()).toBe('Sign-in · VELLANORDA');
     await context.close();
   });
 

@@ -102,6 +102,9 @@ export async function putActivePlan(page: Page, plan: unknown): Promise<void> {
 //     close: (d) => d.getByRole('button', { name: 'Abbrechen' }).click(),
 //   });
 //
+// In English, `germanLeftInEnglish(page)` lists visible texts and labels that still look German; text
+// that is German by design (category names, legal texts, examples) sits in an element with lang="de".
+//
 // `checkDialog` opens the dialog by keyboard (focus on the opener, Enter), checks that focus moved into
 // it, runs axe while it is open, closes it by Escape and then by its own action, and checks both times
 // that focus is back on the opener. `e2e/a11y.e2e.ts` runs axe on every route in both themes, both
@@ -213,4 +216,31 @@ export async function checkDialog(page: Page, check: DialogCheck): Promise<void>
     await check.dialog.waitFor({ state: 'hidden' });
     await expectFocusOn(check.opener, `focus back on the opener after its action closed ${name}`);
   }
+}
+
+/**
+ * Visible texts, names, tooltips and placeholders of an English page that look German (umlauts, ß or
+ * common German words), outside elements marked lang="de". Empty when the page speaks English.
+ */
+export async function germanLeftInEnglish(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const looksGerman = /[äöüÄÖÜß]|\b(und|der|die|das|nicht|mit|oder|ist|ein|eine|noch|zum|zur|im|bitte|dein|deine|wird|werden)\b/i;
+    const german = (el: Element | null) => el?.closest('[lang]')?.getAttribute('lang')?.startsWith('de') ?? false;
+    const found = new Set<string>();
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.textContent?.trim() ?? '';
+      const parent = node.parentElement;
+      if (!text || !parent || !parent.checkVisibility() || parent.closest('script, style') || german(parent)) continue;
+      if (looksGerman.test(text)) found.add(text);
+    }
+    for (const el of document.querySelectorAll('[aria-label], [title], [placeholder]')) {
+      if (german(el) || !(el as HTMLElement).checkVisibility?.()) continue;
+      for (const attribute of ['aria-label', 'title', 'placeholder']) {
+        const value = el.getAttribute(attribute);
+        if (value && looksGerman.test(value)) found.add(`${attribute}="${value}"`);
+      }
+    }
+    return [...found];
+  });
 }

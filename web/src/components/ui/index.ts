@@ -1,10 +1,13 @@
 export { Modal, type ModalProps } from './Modal';
 export { Sheet, type SheetProps } from './Sheet';
-export { AccountSelect, CategoryIcon, CheckedField, EmptyState, Field, FormActions, Metric, MoneyInput, PageHeader, type CheckedProps } from './forms';
+export {
+  AccountSelect, CategoryIcon, CheckedField, EmptyState, Field, FormActions, Metric, MoneyInput, PageHeader, useFormErrors,
+  type CheckedProps, type FieldProps, type FormErrors,
+} from './forms';
 export { QueryParamHandler } from './QueryParamHandler';
 export { ProductMark } from './ProductMark';
 export {
-  accountOptions, defaultCategories, formatShortDate, readAccountField, readMoneyField, readTextField, recurrenceLabels,
-  oneShotParams, amountPattern, negativeAmountPattern,
+  accountOptions, amountFieldResult, defaultCategories, formatShortDate, readAccountField, readMoneyField, readTextField, recurrenceLabels,
+  oneShotParams, amountPattern, negativeAmountPattern, type AmountFieldResult, type FieldErrors,
 } from './kit';
 export { useFocusReturn } from './useFocusReturn';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
 import {
-  categoryIconName, matchesAmountPattern, moneyInputText, readAccountField, readMoneyField, recurrenceLabels, withoutOneShotParams,
+  amountFieldResult, categoryIconName, matchesAmountPattern, moneyInputText, readAccountField, readMoneyField, recurrenceLabels, withoutOneShotParams,
   accountOptions,
 } from './kit';
 
@@ -17,6 +17,20 @@ describe('amount field', () => {
     expect(moneyInputText(123456)).toBe('1234,56');
     expect(moneyInputText(-5)).toBe('-0,05');
     expect(moneyInputText(undefined)).toBe('');
+  });
+
+  // One message per fault: what is missing, what is not a number, what has too many decimals or is too large.
+  it.each([
+    ['', { error: 'Feld leer' }],
+    ['   ', { error: 'Feld leer' }],
+    ['abc', { error: 'Bitte gib den Betrag in Ziffern ein, z. B. 12,50 oder 1.234,00.' }],
+    ['12 Euro', { error: 'Bitte gib den Betrag in Ziffern ein, z. B. 12,50 oder 1.234,00.' }],
+    ['12,345', { error: 'Bitte einen Betrag mit höchstens zwei Nachkommastellen eingeben.' }],
+    ['2.000.000.000', { error: 'Dieser Betrag liegt außerhalb des unterstützten Bereichs.' }],
+    ['1.234,50 €', { cents: 123450 }],
+    ['-5', { cents: -500 }],
+  ])('amount field text %j → %j', (text, result) => {
+    expect(amountFieldResult(text, 'Feld leer')).toEqual(result);
   });
 
   it('reads an empty field as 0 and passes parse errors through', () => {

@@ -1,6 +1,6 @@
 // Pure helpers of the UI kit: amount text, field readers, category icons, one-shot query parameters.
-import { parseAmount } from '@/lib/money';
-import { labelTable } from '@/lib/i18n';
+import { AmountError, parseAmount } from '@/lib/money';
+import { labelTable, tr } from '@/lib/i18n';
 import { formatDay } from '@/lib/format';
 
 export const defaultCategories = [
@@ -44,6 +44,29 @@ export function readTextField(form: FormData, name: string): string {
 export function readMoneyField(form: FormData, name: string): number {
   const text = readTextField(form, name);
   return parseAmount(text === '' ? '0' : text);
+}
+
+/** One message per field at fault, keyed by field name. */
+export type FieldErrors<K extends string> = Partial<Record<K, string>>;
+
+export type AmountFieldResult = { cents: number; error?: undefined } | { cents?: undefined; error: string };
+
+/**
+ * Cents of an amount field's text, or one precise message: `empty` for an empty field, a request for
+ * digits where the text holds no amount at all, else the messages of `parseAmount` (decimals, range).
+ */
+export function amountFieldResult(text: string, empty: string): AmountFieldResult {
+  const t = text.trim();
+  if (t === '') return { error: empty };
+  if (!/\d/.test(t) || /[^\d\s.,€+-]/.test(t)) {
+    return { error: tr('Bitte gib den Betrag in Ziffern ein, z. B. 12,50 oder 1.234,00.', 'Please enter the amount in digits, e.g. 12,50 or 1.234,00.') };
+  }
+  try {
+    return { cents: parseAmount(t) };
+  } catch (e) {
+    if (e instanceof AmountError) return { error: e.message };
+    throw e;
+  }
 }
 
 export interface AccountLike { id: string; name: string; currency?: string | null }

@@ -1,6 +1,6 @@
 'use client';
 import { Eye, EyeOff, Copy, Download, LockKeyhole } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { passwordStrength } from '@/lib/vault';
 import { tr } from '@/lib/i18n';
 import { ProductMark } from '@/components/ui/ProductMark';
@@ -28,6 +28,7 @@ export function PasswordField({ label, name, id, value, onChange, autoComplete, 
   label: string; name: string; id?: string; value: string; onChange: (v: string) => void; autoComplete: string; placeholder?: string; autoFocus?: boolean; disabled?: boolean;
 }) {
   const [show, setShow] = useState(false);
+  const toggleLabel = show ? tr('Passwort verbergen', 'Hide password') : tr('Passwort anzeigen', 'Show password');
   return (
     <label className="rec-field">
       <span className="rec-field-label">{label}</span>
@@ -36,7 +37,7 @@ export function PasswordField({ label, name, id, value, onChange, autoComplete, 
           type={show ? 'text' : 'password'} name={name} id={id} value={value} onChange={(e) => onChange(e.target.value)}
           autoComplete={autoComplete} placeholder={placeholder} autoFocus={autoFocus} disabled={disabled} spellCheck={false}
         />
-        <button type="button" className="icon-button" onClick={() => setShow((v) => !v)} aria-label={show ? tr('Passwort verbergen', 'Hide password') : tr('Passwort anzeigen', 'Show password')} title={show ? tr('Passwort verbergen', 'Hide password') : tr('Passwort anzeigen', 'Show password')}>
+        <button type="button" className="icon-button" onClick={() => setShow((v) => !v)} aria-label={toggleLabel} title={toggleLabel}>
           {show ? <EyeOff size={17} aria-hidden /> : <Eye size={17} aria-hidden />}
         </button>
       </span>
@@ -76,6 +77,9 @@ export function LockScreen({ state, displayName, cryptoAvailable, remainingMs, o
   const [copied, setCopied] = useState(false);
   const [legal, setLegal] = useState<LegalTabId | null>(null);
   const { mode, busy, error, recoveryCode } = state;
+  const titleRef = useRef<HTMLHeadingElement>(null);
+  // The new code replaces the form the user was in: its title takes focus so it is read out.
+  useEffect(() => { if (mode === 'recovery-done') titleRef.current?.focus(); }, [mode]);
 
   const title = mode === 'login'
     ? (displayName ? tr(`Willkommen zurück, ${displayName}`, `Welcome back, ${displayName}`) : tr('Lokalen Tresor entsperren', 'Unlock local vault'))
@@ -97,7 +101,7 @@ export function LockScreen({ state, displayName, cryptoAvailable, remainingMs, o
     <div className="vn-auth">
       <div className="vn-auth-card">
         <div className="vn-auth-brand"><ProductMark size={24} /> VELLANORDA</div>
-        <h1 className="vn-auth-title">{title}</h1>
+        <h1 className="vn-auth-title" ref={titleRef} tabIndex={-1}>{title}</h1>
         <p className="vn-auth-sub">{subtitle}</p>
         {!cryptoAvailable ? (
           <p className="vn-auth-warning" role="status">{tr(

@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { decryptJson, encryptJson, setupVault, type AuthConfig, type VaultEnvelope } from '@/lib/vault';
+import { setLanguage } from '@/lib/i18n';
 import {
   lockoutWarning, recoveryFormError, startIdleLock, unlockFailureMessage, verifyPassphraseForDisable, gateRecoveryFileText,
   loginRecoveryFileText, setupFormError,
@@ -64,6 +65,10 @@ describe('messages', () => {
       'VELLANORDA – Persönlicher Wiederherstellungscode', 'Bewahre diesen Code sicher und getrennt vom Gerät auf.',
       'Er wird nur einmal angezeigt und ersetzt vorherige Codes.', '', 'ABCD', '']);
     expect(loginRecoveryFileText('ABCD')).toBe('VELLANORDA Wiederherstellungscode\n\nABCD\n\nSicher offline aufbewahren.');
+    setLanguage('en');
+    expect(gateRecoveryFileText('ABCD').split('\n')[0]).toBe('VELLANORDA – Personal recovery code');
+    expect(loginRecoveryFileText('ABCD')).toBe('VELLANORDA recovery code\n\nABCD\n\nKeep it safe and offline.');
+    setLanguage('de');
   });
 });
 

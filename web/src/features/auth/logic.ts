@@ -76,7 +76,7 @@ export function gateRecoveryFileText(code: string): string {
 
 /** The file offered on the login page right after set-up. */
 export function loginRecoveryFileText(code: string): string {
-  return ['VELLANORDA Wiederherstellungscode', '', code, '', 'Sicher offline aufbewahren.'].join('\n');
+  return [tr('VELLANORDA Wiederherstellungscode', 'VELLANORDA recovery code'), '', code, '', tr('Sicher offline aufbewahren.', 'Keep it safe and offline.')].join('\n');
 }
 
 export interface IdleEnvironment {

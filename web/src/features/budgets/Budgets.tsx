@@ -4,12 +4,13 @@ import { useMemo, useState, useSyncExternalStore, type FormEvent } from 'react';
 import { ZodError } from 'zod';
 import { addMonths, todayBerlin } from '@/lib/dates';
 import { localeTag, tr } from '@/lib/i18n';
-import { parseAmount } from '@/lib/money';
 import { formatAmount } from '@/lib/format';
-import { EmptyState, Field, FormActions, MoneyInput, PageHeader, Sheet } from '@/components/ui';
+import { EmptyState, Field, FormActions, MoneyInput, PageHeader, Sheet, useFormErrors } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { categoryRulesStorageKey, defaultStorage, readCategoryRules, type CategoryRule } from '@/features/categories';
-import { budgetNearRatio, budgetStatus, budgetsStorageKey, readBudgetsState, saveBudgets, type Budget, type BudgetsRead } from './budgets';
+import {
+  budgetNearRatio, budgetStatus, budgetsStorageKey, checkBudgetDraft, readBudgetsState, saveBudgets, type Budget, type BudgetField, type BudgetsRead,
+} from './budgets';
 import { topSpendingCategories } from './spending';
 import './budgets.css';
 
@@ -71,6 +72,7 @@ export function Budgets() {
   const [lastMonth, setLastMonth] = useState(false);
   const [editing, setEditing] = useState<Editing | null>(null);
   const [error, setError] = useState('');
+  const { formRef, errors: fieldErrors, show: showFieldErrors, clear: clearFieldErrors } = useFormErrors<BudgetField>();
   const today = todayBerlin();
   const month = (lastMonth ? addMonths(today, -1) : today).slice(0, 7);
   const currency = plan.account.currency;
@@ -105,20 +107,10 @@ export function Budgets() {
 
   const pending = (form: HTMLFormElement): Budget[] | null => {
     const data = new FormData(form);
-    const category = String(data.get('category') ?? '').trim();
-    let limitCents: number;
-    try {
-      limitCents = parseAmount(String(data.get('limit') ?? ''));
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-      return null;
-    }
-    if (limitCents <= 0) {
-      setError(tr('Gib ein Limit über 0 € ein.', 'Enter a limit above 0 €.'));
-      return null;
-    }
-    const entry = { category, limitCents };
-    return editing && editing.index !== null ? budgets.map((b, i) => (i === editing.index ? entry : b)) : [...budgets, entry];
+    const checked = checkBudgetDraft(String(data.get('category') ?? ''), String(data.get('limit') ?? ''), budgets, editing?.index ?? null);
+    if (!showFieldErrors(checked.errors)) return null;
+    if (checked.listError) setError(checked.listError);
+    return checked.list;
   };
 
   const onSubmit = (event: FormEvent<HTMLFormElement>) => {
@@ -147,6 +139,7 @@ export function Budgets() {
         action={tr('Budget anlegen', 'Add budget')}
         onAction={() => {
           setError('');
+          clearFieldErrors();
           setEditing({ index: null });
         }}
       />
@@ -160,7 +153,7 @@ export function Budgets() {
         </EmptyState>
       ) : (
         <>
-          <div role="group" aria-label="Monat" className="budgets-month">
+          <div role="group" aria-label={tr('Monat', 'Month')} className="budgets-month">
             <button type="button" aria-pressed={!lastMonth} onClick={() => setLastMonth(false)}>{tr('Dieser Monat', 'This month')}</button>
             <button type="button" aria-pressed={lastMonth} onClick={() => setLastMonth(true)}>{tr('Letzter Monat', 'Last month')}</button>
           </div>
@@ -192,6 +185,7 @@ export function Budgets() {
                   aria-label={tr(`Budget ${s.category} bearbeiten`, `Edit budget ${s.category}`)}
                   onClick={() => {
                     setError('');
+                    clearFieldErrors();
                     setEditing({ index });
                   }}
                 >
@@ -219,20 +213,17 @@ export function Budgets() {
       {editing ? (
         <Sheet title={current ? tr('Budget bearbeiten', 'Edit budget') : tr('Budget anlegen', 'Add budget')} close={() => setEditing(null)}>
           {/* The editor's own checks give the bilingual messages, so the browser's are off. */}
-          <form onSubmit={onSubmit} id="budget-editor" className="budget-form" noValidate>
-            <Field label={tr('Kategorie', 'Category')}>
+          <form onSubmit={onSubmit} id="budget-editor" className="budget-form" noValidate ref={formRef}>
+            <Field label={tr('Kategorie', 'Category')} error={fieldErrors.category} hint={tr(
+              'Die Kategorie muss so heißen wie in deinen Ausgaben, z. B. „Lebensmittel“. Eigene Kategorien legst du über Regeln in den Einstellungen fest.',
+              'The category must match the name in your spending, e.g. “Lebensmittel”. Set your own categories with rules in the settings.',
+            )}>
               <input name="category" required maxLength={60} defaultValue={current?.category ?? ''} list="budget-category-suggestions" autoComplete="off" />
             </Field>
             <datalist id="budget-category-suggestions">
               {suggestions.map((c) => <option key={c} value={c} />)}
             </datalist>
-            <MoneyInput name="limit" label={tr('Limit pro Monat', 'Limit per month')} value={current?.limitCents ?? null} />
-            <p className="budget-hint">
-              {tr(
-                'Die Kategorie muss so heißen wie in deinen Ausgaben, z. B. „Lebensmittel“. Eigene Kategorien legst du über Regeln in den Einstellungen fest.',
-                'The category must match the name in your spending, e.g. “Lebensmittel”. Set your own categories with rules in the settings.',
-              )}
-            </p>
+            <MoneyInput name="limit" label={tr('Limit pro Monat', 'Limit per month')} value={current?.limitCents ?? null} error={fieldErrors.limit} />
             {error ? (
               <p role="alert" className="budget-error">
                 {error}

@@ -3,7 +3,7 @@ import { setLanguage } from '@/lib/i18n';
 import { categoryRulesStorageKey, UnreadableStoredListError, type CategoryRule } from '@/features/categories';
 import { MemoryStorage } from '@/features/categories/memoryStorage.test-util';
 import { event, makePlan, reconciliation, tx } from '@/features/capture/testPlan.test-util';
-import { budgetStatus, budgetsStorageKey, buildBudgetAlerts, readBudgetsState, saveBudgets } from './budgets';
+import { budgetStatus, budgetsStorageKey, buildBudgetAlerts, checkBudgetDraft, readBudgetsState, saveBudgets } from './budgets';
 import { merchantSpendingCategory, spendingByCategory, topSpendingCategories } from './spending';
 
 afterEach(() => setLanguage('de'));
@@ -213,5 +213,43 @@ describe('buildBudgetAlerts', () => {
     expect(buildBudgetAlerts(plan, '2026-01-20', { storage }).map((a) => a.id)).toEqual(['budget-2026-01-haushalt-over']);
     storage.setItem('vellanorda-category-budgets-v1', '[{]');
     expect(buildBudgetAlerts(plan, '2026-01-20', { storage })).toEqual([]);
+  });
+});
+
+describe('budget editor checks', () => {
+  const stored = [{ category: 'Lebensmittel', limitCents: 10_000 }, { category: 'Freizeit', limitCents: 5_000 }];
+  const digits = 'Bitte gib den Betrag in Ziffern ein, z. B. 12,50 oder 1.234,00.';
+  const aboveZero = 'Gib ein Limit über 0 € ein.';
+
+  // Each fault is named once, at its own field.
+  it.each([
+    ['', '50', null, { category: 'Bitte gib eine Kategorie ein.' }],
+    ['   ', '', null, { category: 'Bitte gib eine Kategorie ein.', limit: aboveZero }],
+    ['x'.repeat(61), '50', null, { category: 'Die Kategorie darf höchstens 60 Zeichen lang sein.' }],
+    ['  lebensmittel ', '50', null, { category: 'Für „lebensmittel“ gibt es schon ein Budget.' }],
+    ['Freizeit', 'abc', null, { category: 'Für „Freizeit“ gibt es schon ein Budget.', limit: digits }],
+    ['Shopping', 'abc', null, { limit: digits }],
+    ['Shopping', '12,345', null, { limit: 'Bitte einen Betrag mit höchstens zwei Nachkommastellen eingeben.' }],
+    ['Shopping', '0', null, { limit: aboveZero }],
+    ['Shopping', '-5', null, { limit: aboveZero }],
+    ['Shopping', '100000001', null, { limit: 'Das Limit darf höchstens 100.000.000,00\u00a0€ betragen.' }],
+  ])('%j with limit %j (editing %s) → %j', (category, limit, index, errors) => {
+    const checked = checkBudgetDraft(category, limit, stored, index);
+    expect(checked.errors).toEqual(errors);
+    expect(checked.list).toBeNull();
+  });
+
+  it('keeps its own name when edited, replaces it in place and appends a new one', () => {
+    expect(checkBudgetDraft(' Lebensmittel ', '120', stored, 0).list).toEqual([{ category: 'Lebensmittel', limitCents: 12_000 }, stored[1]]);
+    expect(checkBudgetDraft('Shopping', '1.000', stored, null).list).toEqual([...stored, { category: 'Shopping', limitCents: 100_000 }]);
+  });
+
+  it('refuses a 51st budget for the whole list, and speaks English', () => {
+    const full = Array.from({ length: 50 }, (_, i) => ({ category: `K${i}`, limitCents: 100 }));
+    expect(checkBudgetDraft('Neu', '10', full, null)).toEqual({ errors: {}, listError: 'Es sind höchstens 50 Budgets möglich.', list: null });
+    setLanguage('en');
+    expect(checkBudgetDraft('', 'abc', stored, null).errors).toEqual({
+      category: 'Please enter a category.', limit: 'Please enter the amount in digits, e.g. 12,50 or 1.234,00.',
+    });
   });
 });

@@ -3,6 +3,7 @@
 import { z } from 'zod';
 import { tr } from '@/lib/i18n';
 import { formatAmount } from '@/lib/format';
+import { amountFieldResult, type FieldErrors } from '@/components/ui/kit';
 import type { Plan } from '@/lib/plan';
 import {
   readCategoryRules,
@@ -94,6 +95,45 @@ export function saveBudgets(list: Budget[], options?: SaveStoredListOptions): Bu
   }
   writeStoredList(budgetsStorageKey, valid, () => readBudgetsState(options).status === 'unreadable', unreadableBudgetsMessage, options);
   return valid;
+}
+
+export type BudgetField = 'category' | 'limit';
+
+export interface BudgetDraftCheck {
+  /** One message per field at fault. */
+  errors: FieldErrors<BudgetField>;
+  /** A message for the whole list (its size), when no field is at fault. */
+  listError: string | null;
+  /** The list to store when nothing is at fault. */
+  list: Budget[] | null;
+}
+
+/**
+ * Checks the editor's entries against the rules of the stored list, so that every fault is named at
+ * its field: the category (empty, too long, already budgeted) and the limit (empty, not an amount, not
+ * above 0, too large). `index` is the edited budget's place, or null for a new one.
+ */
+export function checkBudgetDraft(category: string, limitText: string, budgets: readonly Budget[], index: number | null): BudgetDraftCheck {
+  const errors: FieldErrors<BudgetField> = {};
+  const name = category.trim();
+  if (name === '') errors.category = tr('Bitte gib eine Kategorie ein.', 'Please enter a category.');
+  else if (name.length > 60) errors.category = tr('Die Kategorie darf höchstens 60 Zeichen lang sein.', 'The category can be at most 60 characters long.');
+  else if (budgets.some((b, i) => i !== index && budgetKey(b.category) === budgetKey(name))) {
+    errors.category = tr(`Für „${name}“ gibt es schon ein Budget.`, `There is already a budget for “${name}”.`);
+  }
+  const aboveZero = tr('Gib ein Limit über 0 € ein.', 'Enter a limit above 0 €.');
+  const limit = amountFieldResult(limitText, aboveZero);
+  if (limit.error !== undefined) errors.limit = limit.error;
+  else if (limit.cents <= 0) errors.limit = aboveZero;
+  else if (limit.cents > maxBudgetLimitCents) {
+    errors.limit = tr(`Das Limit darf höchstens ${formatAmount(maxBudgetLimitCents)} betragen.`, `The limit can be at most ${formatAmount(maxBudgetLimitCents)}.`);
+  }
+  if (errors.category || errors.limit) return { errors, listError: null, list: null };
+  const entry = { category: name, limitCents: limit.cents! };
+  if (index === null && budgets.length >= maxBudgets) {
+    return { errors, listError: tr(`Es sind höchstens ${maxBudgets} Budgets möglich.`, `At most ${maxBudgets} budgets are possible.`), list: null };
+  }
+  return { errors, listError: null, list: index === null ? [...budgets, entry] : budgets.map((b, i) => (i === index ? entry : b)) };
 }
 
 function stateOf(ratio: number): BudgetState {

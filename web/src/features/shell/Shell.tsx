@@ -15,7 +15,7 @@ import { setAppMode, useAppMode, useWorkspaceLayout } from '@/features/workspace
 import { Modal } from '@/components/ui/Modal';
 import { ProductMark } from '@/components/ui/ProductMark';
 import { tr } from '@/lib/i18n';
-import { activeRouteKey, formatDay, navGroups, navLabel, routePath, type RouteKey } from './routes';
+import { activeRouteKey, formatDay, navGroups, navLabel, pageLabel, pageTitle, routePath, type RouteKey } from './routes';
 import { hotkeyAction } from './hotkeys';
 import { shellOverlays } from './overlays';
 import { BackgroundTasks } from './BackgroundTasks';
@@ -26,7 +26,7 @@ export const routeIcons: Record<RouteKey, LucideIcon> = {
   goals: Target, budgets: Gauge, cards: CreditCard, scanner: ScanText, offers: Scale, banks: Landmark, activity: Activity, settings: Settings,
 };
 
-function NavItem({ routeKey, active, onNavigate, compact }: { routeKey: RouteKey; active: RouteKey; onNavigate?: () => void; compact?: boolean }) {
+function NavItem({ routeKey, active, onNavigate, compact }: { routeKey: RouteKey; active: RouteKey | null; onNavigate?: () => void; compact?: boolean }) {
   const Icon = routeIcons[routeKey];
   const selected = routeKey === active;
   const label = navLabel(routeKey);
@@ -39,7 +39,7 @@ function NavItem({ routeKey, active, onNavigate, compact }: { routeKey: RouteKey
   );
 }
 
-function NavGroups({ active, onNavigate }: { active: RouteKey; onNavigate?: () => void }) {
+function NavGroups({ active, onNavigate }: { active: RouteKey | null; onNavigate?: () => void }) {
   const mode = useAppMode();
   return (
     <>
@@ -64,8 +64,15 @@ function NavGroups({ active, onNavigate }: { active: RouteKey; onNavigate?: () =
   );
 }
 
+/** The bank connection, the activity log and the settings: the places at the end of the navigation. */
+function NavEnd({ active, onNavigate }: { active: RouteKey | null; onNavigate?: () => void }) {
+  const mode = useAppMode();
+  const keys = (['banks', 'activity', 'settings'] as const).filter((k) => isRouteVisible(k, mode) || k === active);
+  return <>{keys.map((k) => <NavItem key={k} routeKey={k} active={active} onNavigate={onNavigate} />)}</>;
+}
+
 /** Measures the selected item of the sidebar navigation for the sliding indicator. */
-function useSlidingIndicator(navRef: React.RefObject<HTMLElement | null>, active: RouteKey, allowed: boolean) {
+function useSlidingIndicator(navRef: React.RefObject<HTMLElement | null>, active: RouteKey | null, allowed: boolean) {
   useLayoutEffect(() => {
     const nav = navRef.current;
     if (!nav) return;
@@ -157,6 +164,8 @@ function Frame({ children }: ShellProps) {
   const hasPalette = !!CommandPalette;
   useSlidingIndicator(navRef, active, motion);
   useAmbient(motion);
+  // Every page gets its own title in the current language (the frame is drawn anew when it changes).
+  useEffect(() => { document.title = pageTitle(pathname); }, [pathname]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -195,9 +204,9 @@ function Frame({ children }: ShellProps) {
           <NavGroups active={active} />
         </nav>
         <div className="sidebar-end">
-          <NavItem routeKey="settings" active={active} />
+          <NavEnd active={active} />
           {auth.enabled ? (
-            <button type="button" className="nav-item" onClick={auth.lockNow} title="VELLANORDA jetzt sperren">
+            <button type="button" className="nav-item" onClick={auth.lockNow} title={tr('VELLANORDA jetzt sperren', 'Lock VELLANORDA now')}>
               <LockKeyhole size={18} strokeWidth={1.65} aria-hidden />
               <span className="nav-label">{tr('Jetzt sperren', 'Lock now')}</span>
             </button>
@@ -219,11 +228,11 @@ function Frame({ children }: ShellProps) {
 
       <div className="workspace">
         <header className="topbar">
-          <nav className="breadcrumb" aria-label="Breadcrumb">
+          <nav className="breadcrumb" aria-label={tr('Seitenpfad', 'Breadcrumb')}>
             <ol>
               <li>VELLANORDA</li>
               <li aria-hidden><ChevronRight size={14} /></li>
-              <li aria-current="page">{navLabel(active)}</li>
+              <li aria-current="page">{pageLabel(pathname)}</li>
             </ol>
           </nav>
           <div className="topbar-mobile">
@@ -262,7 +271,7 @@ function Frame({ children }: ShellProps) {
             </div>
           ) : null}
           {!ready && error ? <RecoveryPanel /> : null}
-          {ready ? <div className="vn-route-stage" key={active}>{children}</div>
+          {ready ? <div className="vn-route-stage" key={active ?? pathname}>{children}</div>
             : !error ? <p className="busy" role="status">{tr('Finanzplan wird geöffnet …', 'Opening your plan …')}</p> : null}
         </main>
       </div>
@@ -272,7 +281,7 @@ function Frame({ children }: ShellProps) {
         <NavItem routeKey="future" active={active} compact />
         <button type="button" className="bottom-add" aria-label={tr('Hinzufügen', 'Add')} onClick={() => setAddOpen(true)}><Plus size={22} aria-hidden /></button>
         <NavItem routeKey="payments" active={active} compact />
-        <button type="button" className={active === 'dashboard' || active === 'future' || active === 'payments' ? 'nav-item' : 'nav-item selected'} onClick={() => setNavOpen(true)}>
+        <button type="button" className={active === null || active === 'dashboard' || active === 'future' || active === 'payments' ? 'nav-item' : 'nav-item selected'} onClick={() => setNavOpen(true)}>
           <Ellipsis size={20} strokeWidth={1.65} aria-hidden /><span className="nav-label">{tr('Mehr', 'More')}</span>
         </button>
       </nav>
@@ -289,7 +298,7 @@ function Frame({ children }: ShellProps) {
       <Modal open={navOpen} onClose={() => setNavOpen(false)} title="Navigation">
         <nav className="sheet-nav" aria-label="Navigation">
           <NavGroups active={active} onNavigate={() => setNavOpen(false)} />
-          <NavItem routeKey="settings" active={active} onNavigate={() => setNavOpen(false)} />
+          <NavEnd active={active} onNavigate={() => setNavOpen(false)} />
         </nav>
       </Modal>
       <Modal open={addOpen} onClose={() => setAddOpen(false)} title={tr('Hinzufügen', 'Add')}>
@@ -302,9 +311,9 @@ function Frame({ children }: ShellProps) {
           </>
         ) : null}
         <div className="sheet-links">
-          <Link className="button" href="/payments/?new=1" onClick={() => setAddOpen(false)}>Zahlung</Link>
-          <Link className="button" href="/subscriptions/?new=1" onClick={() => setAddOpen(false)}>Abonnement</Link>
-          <Link className="button" href="/goals/?new=1" onClick={() => setAddOpen(false)}>Sparziel</Link>
+          <Link className="button" href="/payments/?new=1" onClick={() => setAddOpen(false)}>{tr('Zahlung', 'Payment')}</Link>
+          <Link className="button" href="/subscriptions/?new=1" onClick={() => setAddOpen(false)}>{tr('Abonnement', 'Subscription')}</Link>
+          <Link className="button" href="/goals/?new=1" onClick={() => setAddOpen(false)}>{tr('Sparziel', 'Savings goal')}</Link>
           <Link className="button" href="/future/?new=1" onClick={() => setAddOpen(false)}>Simulation</Link>
         </div>
       </Modal>

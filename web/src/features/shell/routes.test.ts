@@ -1,16 +1,27 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
-import { activeRouteKey, navGroups, navLabel, routeOrder } from './routes';
+import { activeRouteKey, navGroups, navLabel, pageTitle, routeOrder } from './routes';
 import { hotkeyAction } from './hotkeys';
 
 afterEach(() => setLanguage('de'));
 
 describe('routes', () => {
+  // Only a real route is marked as the current page; the sign-in page, the design lab and unknown
+  // paths have their own titles instead.
   it.each([
-    ['/', 'dashboard'], ['/login/', 'dashboard'], ['/design-lab/', 'dashboard'], ['/scanner/', 'scanner'],
-    ['/settings/?edit=x', 'settings'], ['/nothing/', 'dashboard'], [null, 'dashboard'],
-  ])('%s is active as %s', (path, key) => {
+    ['/', 'dashboard', 'Übersicht', 'Overview'],
+    ['/login/', null, 'Anmeldung', 'Sign-in'],
+    ['/design-lab/', null, 'Design Lab', 'Design Lab'],
+    ['/scanner/', 'scanner', 'Vertragsscanner', 'Contract scanner'],
+    ['/settings/?edit=x', 'settings', 'Einstellungen', 'Settings'],
+    ['/nothing/', null, 'Seite nicht gefunden', 'Page not found'],
+    ['/dashboardx/', null, 'Seite nicht gefunden', 'Page not found'],
+    [null, 'dashboard', 'Übersicht', 'Overview'],
+  ])('%s: current route %s, titled %s / %s', (path, key, de, en) => {
     expect(activeRouteKey(path)).toBe(key);
+    expect(pageTitle(path)).toBe(`${de} · VELLANORDA`);
+    setLanguage('en');
+    expect(pageTitle(path)).toBe(`${en} · VELLANORDA`);
   });
 
   it('groups the first ten keys and leaves banks, activity and settings out', () => {

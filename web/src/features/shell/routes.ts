@@ -1,5 +1,5 @@
-// Route keys, navigation groups and labels of the frame.
-import { currentLanguage } from '@/lib/i18n';
+// Route keys, navigation groups and labels of the frame, and the title of every page.
+import { currentLanguage, tr } from '@/lib/i18n';
 
 /** The day formatter pages share lives in the domain core; the frame hands it on. */
 export { formatDay } from '@/lib/format';
@@ -49,8 +49,31 @@ export function routePath(key: RouteKey): string {
   return `/${key}/`;
 }
 
-/** The first path segment when it names a route, else the dashboard ("/", "/login/", "/design-lab/"). */
-export function activeRouteKey(pathname: string | null | undefined): RouteKey {
-  const first = (pathname ?? '/').split('/').filter(Boolean)[0] ?? '';
-  return isRouteKey(first) ? first : 'dashboard';
+function firstSegment(pathname: string | null | undefined): string {
+  return (pathname ?? '/').split(/[?#]/)[0].split('/').filter(Boolean)[0] ?? '';
+}
+
+/**
+ * The route the navigation marks as the current page: the first path segment when it names a route,
+ * the dashboard for "/", and none for the sign-in page, the design lab and paths that match nothing.
+ */
+export function activeRouteKey(pathname: string | null | undefined): RouteKey | null {
+  const first = firstSegment(pathname);
+  if (first === '') return 'dashboard';
+  return isRouteKey(first) ? first : null;
+}
+
+/** The name of the page at a path, in the current language: its navigation label, or its own name. */
+export function pageLabel(pathname: string | null | undefined): string {
+  const key = activeRouteKey(pathname);
+  if (key) return navLabel(key);
+  const first = firstSegment(pathname);
+  if (first === 'login') return tr('Anmeldung', 'Sign-in');
+  if (first === 'design-lab') return 'Design Lab';
+  return tr('Seite nicht gefunden', 'Page not found');
+}
+
+/** The document title of the page at a path, e.g. "Zahlungen · VELLANORDA". */
+export function pageTitle(pathname: string | null | undefined): string {
+  return `${pageLabel(pathname)} · VELLANORDA`;
 }

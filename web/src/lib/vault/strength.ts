@@ -37,14 +37,14 @@ export function passwordStrength(text: string): PasswordStrength {
     return {
       ok: true,
       score: 2,
-      label: 'Stark',
+      label: tr('Stark', 'Strong'),
       hint: tr('Solide Passphrase. Noch stärker mit Sonderzeichen oder zusätzlichen Wörtern.', 'Solid passphrase. Even stronger with special characters or extra words.'),
     };
   }
   return {
     ok: true,
     score: 1,
-    label: 'Ausreichend',
+    label: tr('Ausreichend', 'Sufficient'),
     hint: tr('Mindestlänge erfüllt. Kombiniere Groß-/Kleinbuchstaben, Zahlen oder mehrere Wörter.', 'Minimum length met. Combine upper/lower case, numbers or several words.'),
   };
 }
