@@ -1,7 +1,9 @@
-// Static server for the exported web edition, bound to 127.0.0.1 only.
+// Static server for the exported web edition, bound to 127.0.0.1 only. Text files go out Brotli- or
+// gzip-compressed when the browser accepts it; compressed bodies are kept until the file changes.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8',
@@ -10,9 +12,88 @@ const TYPES = {
   '.wasm': 'application/wasm', '.gz': 'application/octet-stream', '.webmanifest': 'application/manifest+json',
 };
 
+/** Types worth compressing: text and wasm; images, fonts and .gz files are compressed already. */
+const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.css', '.json', '.txt', '.svg', '.wasm', '.webmanifest', '.map']);
+const MIN_COMPRESS_BYTES = 1024;
+
+/**
+ * The encoding to answer an Accept-Encoding header with: "br" when it is accepted at least as much as
+ * gzip, else "gzip", else null (the plain body). A q-value of 0 refuses; "*" stands for the others.
+ */
+export function chooseEncoding(header) {
+  const weights = new Map();
+  for (const part of String(header ?? '').split(',')) {
+    const [name, ...params] = part.split(';').map((s) => s.trim());
+    if (!name) continue;
+    let q = 1;
+    for (const param of params) {
+      const m = /^q=([0-9.]+)$/i.exec(param);
+      if (m) q = Number(m[1]);
+    }
+    weights.set(name.toLowerCase(), Number.isFinite(q) ? q : 0);
+  }
+  const weight = (name) => weights.get(name) ?? weights.get('*') ?? 0;
+  const br = weight('br');
+  const gzip = weight('gzip');
+  if (br > 0 && br >= gzip) return 'br';
+  if (gzip > 0) return 'gzip';
+  return null;
+}
+
+function compress(data, encoding) {
+  return new Promise((resolve, reject) => {
+    const done = (err, out) => (err ? reject(err) : resolve(out));
+    if (encoding === 'br') {
+      zlib.brotliCompress(data, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 9, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length } }, done);
+    } else {
+      zlib.gzip(data, { level: 9 }, done);
+    }
+  });
+}
+
 export function createStaticServer(rootDir) {
   const root = path.resolve(rootDir);
-  return http.createServer((req, res) => {
+  /** file + encoding → { stamp, body: Promise<Buffer> } */
+  const compressed = new Map();
+
+  const compressedBody = (file, stat, data, encoding) => {
+    const key = `${encoding} ${file}`;
+    const stamp = `${stat.mtimeMs} ${stat.size}`;
+    const cached = compressed.get(key);
+    if (cached && cached.stamp === stamp) return cached.body;
+    const body = compress(data, encoding);
+    compressed.set(key, { stamp, body });
+    body.catch(() => compressed.delete(key));
+    return body;
+  };
+
+  const send = async (req, res, status, file, stat, data, headers) => {
+    const ext = path.extname(file);
+    const encoding = COMPRESSIBLE.has(ext) && data.length >= MIN_COMPRESS_BYTES ? chooseEncoding(req.headers['accept-encoding']) : null;
+    const all = { 'Content-Type': TYPES[ext] ?? 'application/octet-stream', ...headers };
+    if (COMPRESSIBLE.has(ext)) all.Vary = 'Accept-Encoding';
+    let body = data;
+    if (encoding) {
+      try {
+        body = await compressedBody(file, stat, data, encoding);
+        all['Content-Encoding'] = encoding;
+      } catch {
+        body = data;
+      }
+    }
+    all['Content-Length'] = body.length;
+    res.writeHead(status, all);
+    res.end(req.method === 'HEAD' ? undefined : body);
+  };
+
+  const read = (file) => new Promise((resolve) => {
+    fs.stat(file, (statErr, stat) => {
+      if (statErr || !stat.isFile()) { resolve(null); return; }
+      fs.readFile(file, (err, data) => resolve(err ? null : { stat, data }));
+    });
+  });
+
+  return http.createServer(async (req, res) => {
     let pathname;
     try {
       pathname = decodeURIComponent(new URL(req.url ?? '/', 'http://127.0.0.1').pathname);
@@ -28,17 +109,20 @@ export function createStaticServer(rootDir) {
     try {
       if (fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
     } catch { /* handled below */ }
-    fs.readFile(file, (err, data) => {
-      if (err) {
-        fs.readFile(path.join(root, '404.html'), (e2, notFound) => {
-          res.writeHead(404, { 'Content-Type': TYPES['.html'] });
-          res.end(e2 ? 'Not found' : notFound);
-        });
+    try {
+      const found = await read(file);
+      if (found) {
+        await send(req, res, 200, file, found.stat, found.data, { 'Cache-Control': 'no-cache' });
         return;
       }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
-      res.end(data);
-    });
+      const notFoundFile = path.join(root, '404.html');
+      const notFound = await read(notFoundFile);
+      if (notFound) await send(req, res, 404, notFoundFile, notFound.stat, notFound.data, {});
+      else res.writeHead(404, { 'Content-Type': TYPES['.html'] }).end('Not found');
+    } catch {
+      if (!res.headersSent) res.writeHead(500).end();
+      else res.destroy();
+    }
   });
 }
 

@@ -288,7 +288,8 @@ describe('frame', () => {
       // Motion is off under automation; pretend a person drives this browser.
       await p.addInitScript(() => Object.defineProperty(Navigator.prototype, 'webdriver', { get: () => false }));
     });
-    const card = page.locator('.card').first();
+    // The chart's placeholder card is replaced once the chart has loaded; take the card that stays.
+    const card = page.locator('.card:not(.chart-skeleton)').first();
     await card.waitFor();
     await page.locator('.launch').waitFor({ state: 'detached' });
     const box = (await card.boundingBox())!;
