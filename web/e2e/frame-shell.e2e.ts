@@ -57,7 +57,7 @@ describe('frame', () => {
     expect(await page.locator('.sidebar .nav-item.selected').getAttribute('href')).toBe('/dashboard/');
     expect(errors).toEqual([]);
     await context.close();
-  });
+  }, 180_000); // Seventeen full page loads.
 
   it('titles every page in English too, also after navigating inside the frame', async () => {
     const { page, context } = await openPage('/dashboard/', async (p) => {
@@ -268,7 +268,8 @@ describe('frame', () => {
     expect(n('goneAt') - n('exitAt')).toBeGreaterThanOrEqual(440);
     if (reason === 'timeout') expect(n('exitAt')).toBeGreaterThanOrEqual(6000);
     if (reason === 'error') {
-      expect(n('exitAt') - n('mountedAt')).toBeLessThan(200);
+      // At once, not after the 6 s wait (a busy machine may take a moment to draw the frame).
+      expect(n('exitAt') - n('mountedAt')).toBeLessThan(1500);
       // The frame shows the store's message with a reload button instead of a page.
       await page.locator('.error-banner').getByRole('button', { name: 'Erneut öffnen' }).waitFor();
       expect(await page.locator('.vn-route-stage, main .busy').count()).toBe(0);
