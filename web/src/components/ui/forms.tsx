@@ -50,8 +50,8 @@ function useFieldWiring(error: string | null | undefined, hint: ReactNode): Fiel
 function FieldNotes({ wiring, hint, error }: { wiring: FieldWiring; hint: ReactNode; error: string | null | undefined }) {
   return (
     <>
-      {hint ? <span className="rec-field-hint" id={wiring.hintId}>{hint}</span> : null}
       {error ? <span className="rec-field-error" id={wiring.errorId}>{error}</span> : null}
+      {hint ? <span className="rec-field-hint" id={wiring.hintId}>{hint}</span> : null}
     </>
   );
 }
