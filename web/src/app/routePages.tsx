@@ -22,6 +22,7 @@ type PageModule = { default: ComponentType };
  */
 export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> = {
   budgets: () => import('@/features/budgets').then((m) => ({ default: m.Budgets })),
+  banks: () => import('@/features/bank').then((m) => ({ default: m.BankConnections })),
   settings: () => import('@/features/settings').then((m) => ({ default: m.Settings })),
   subscriptions: () => import('./SubscriptionsFrame').then((m) => ({ default: m.SubscriptionsFrame })),
   future: () => import('@/features/future').then((m) => ({ default: m.Future })),
@@ -41,7 +42,7 @@ export const routePages: Record<RouteKey, ComponentType> = {
   cards: heading('cards'),
   scanner: heading('scanner'),
   offers: heading('offers'),
-  banks: heading('banks'),
+  banks: lazyPage('banks'),
   activity: heading('activity'),
   settings: lazyPage('settings'),
 };

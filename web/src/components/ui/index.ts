@@ -11,3 +11,4 @@ export {
   oneShotParams, amountPattern, negativeAmountPattern, type AmountFieldResult, type FieldErrors,
 } from './kit';
 export { useFocusReturn } from './useFocusReturn';
+export { useScrollToHash } from './useScrollToHash';

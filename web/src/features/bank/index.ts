@@ -38,3 +38,11 @@ export {
   subscribePendingPreview, takePendingPreview, type AutoFetchDeps, type AutoFetchState, type BankDataAlert,
 } from './autoFetch';
 export { consentEnded, consentEndMs, instantMs, normalizeConsentEnd } from './time';
+export { BankConnections } from './BankConnections';
+export { BankConnectionCard, effectiveStatus, type BankConnectionCardProps } from './BankConnectionCard';
+export { BankMappingDialog, mappingTargets, type BankMappingDialogProps } from './BankMappingDialog';
+export { BankProposalReview, type BankProposalReviewProps } from './BankProposalReview';
+export { BankResultsPanel, type BankResultsPanelProps, type BankResultsView, type BankDecision } from './BankResultsPanel';
+export {
+  buildDemoBankPlan, createSandboxProvider, demoInstitutions, loadDemoWorkspace, saveDemoWorkspace, type DemoWorkspace, type SandboxState,
+} from './sandbox';

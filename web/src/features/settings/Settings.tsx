@@ -6,7 +6,7 @@ import { tr } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
 import type { BackupImportResult } from '@/lib/backup';
 import { todayBerlin } from '@/lib/dates';
-import { PageHeader, QueryParamHandler } from '@/components/ui';
+import { PageHeader, QueryParamHandler, useScrollToHash } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { navLabel } from '@/features/shell/routes';
 import { dropPlanHandOvers, replaceDialogText, replacementPlan, type ReplaceVariant } from './basis';
@@ -29,16 +29,6 @@ function sessionStore(): Storage | null {
   } catch {
     return null;
   }
-}
-
-/** Scrolls to the card named by the address's fragment once the cards are drawn. */
-function useScrollToHash(ready: boolean) {
-  useEffect(() => {
-    if (!ready) return;
-    const id = decodeURIComponent(window.location.hash.slice(1));
-    if (!id) return;
-    document.getElementById(id)?.scrollIntoView({ block: 'start' });
-  }, [ready]);
 }
 
 export function Settings() {
