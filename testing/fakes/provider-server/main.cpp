@@ -3,7 +3,9 @@
 //   vn_fake_provider_server --app-id ID --public-key FILE [--institutions FILE] [--grant FILE]
 //
 // --institutions: a JSON list, the reply's `aspsps`. --grant: {"validUntil": text or null,
-// "accounts": [account records with `uid`]}, granted to every session made from a code.
+// "accounts": [account records with `uid`]}, granted to every session made from a code. An account
+// record may carry "balances" (the reply's list) and "transactionPages" (a list of pages, each a
+// list of transactions); they are served, not sent as part of the record.
 // Prints one JSON line {"baseUrl": ..., "caFile": ...} once it listens, then reads commands from
 // standard input, one a line, each answered with one JSON line:
 //   requests   every request so far: [{method, target, tokenValid}]
@@ -78,6 +80,12 @@ int main(int argc, char** argv)
                 std::string uid = record.value("uid", "");
                 vn::testing::FakeProvider::Account account;
                 account.record = record;
+                if (record.contains("balances"))
+                    account.balances = record["balances"];
+                if (record.contains("transactionPages") && record["transactionPages"].is_array())
+                    account.transactionPages = record["transactionPages"].get<std::vector<nlohmann::json>>();
+                account.record.erase("balances");
+                account.record.erase("transactionPages");
                 provider.addAccount(uid, std::move(account));
                 uids.push_back(uid);
             }
