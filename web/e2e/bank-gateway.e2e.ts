@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import type { Locator, Page } from 'playwright-core';
-import { expectNoSeriousAxe, withSiteAndBrowser } from './harness';
+import { checkDialog, expectNoSeriousAxe, withSiteAndBrowser } from './harness';
 
 const env = withSiteAndBrowser();
 const build = path.resolve(__dirname, '..', '..', 'desktop', 'build', 'Release');
@@ -143,6 +143,12 @@ describe('bank page with the local gateway', () => {
     expect(await text(card(page).locator('.bank-card-head'))).toContain('Nicht gekoppelt');
 
     // Pairing: a foreign address and a wrong code are refused, the right code pairs.
+    await checkDialog(page, {
+      label: 'pairing dialog',
+      opener: card(page).getByRole('button', { name: 'Lokales Bank-Gateway koppeln' }),
+      dialog: page.getByRole('dialog', { name: 'Lokales Bank-Gateway koppeln' }),
+      close: (d) => d.getByRole('button', { name: 'Abbrechen' }).click(),
+    });
     await card(page).getByRole('button', { name: 'Lokales Bank-Gateway koppeln' }).click();
     const pair = page.getByRole('dialog', { name: 'Lokales Bank-Gateway koppeln' });
     const address = pair.getByLabel('Lokale Gateway-Adresse (nur 127.0.0.1)');

@@ -143,11 +143,39 @@ async function main() {
   await click(`//div[@role='dialog']//option[contains(., 'Mit „Girokonto“ verbinden')]`);
   await click(button('Zuordnung speichern'));
   await until('the mapping message', async () => (await textOf('.bank-card .bank-message')).includes('Echte Bankkonten zugeordnet!'));
-  await click(button('Abrufen & prüfen'));
-  const proposal = await until('the proposal', async () => {
+
+  // The automatic fetch: switched on, the last attempt 7 hours back, the window opened again. The
+  // frame fetches at start, shows the pill, and the bank page takes the preview for review.
+  await click(`//label[contains(., 'Beim Öffnen der App neue Buchungen abrufen')]/input`);
+  const aged = await execAsync(`const done = arguments[arguments.length - 1];
+    const open = indexedDB.open('vellanorda-local-v1', 1);
+    open.onsuccess = () => {
+      const store = open.result.transaction('plans', 'readwrite').objectStore('plans');
+      const read = store.get('active');
+      read.onsuccess = () => {
+        const plan = read.result;
+        plan.bankConnections[0].lastAttemptAt = new Date(Date.now() - 7 * 3600000).toISOString();
+        const write = store.put(plan, 'active');
+        write.onsuccess = () => done(true);
+        write.onerror = () => done(false);
+      };
+    };
+    open.onerror = () => done(false);`);
+  check('the stored plan was aged by 7 hours', aged === true);
+  await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
+  const pill = await until('the automatic-fetch pill', async () => {
+    const t = await textOf('.bank-autofetch-pill');
+    return t.includes('Prüfen') ? t : null;
+  }, 30000);
+  check('the pill names the new bookings of the bank', pill.includes('3 neue Buchungen von Sparkasse Musterhausen'), pill);
+  await click(`//a[contains(@class,'bank-autofetch-pill')]`);
+  const proposal = await until('the proposal taken from the automatic fetch', async () => {
     const t = await textOf('.bank-proposal');
     return t.includes('Auswahl übernehmen') ? t : null;
   }, 30000);
+  check('the bank page shows the automatic preview for confirmation',
+    (await textOf('.bank-card .bank-message')).includes('Beim Öffnen automatisch abgerufen – bitte unten prüfen und explizit bestätigen.'));
+  check('the pill is gone once the bank page took the preview', (await textOf('.bank-autofetch-pill')) === '');
   check('the proposal offers the bank balance and three bookings',
     proposal.includes('2.345,67 €') && proposal.includes('3 neue Buchungen als Vorschlag übernehmen'), proposal.slice(0, 300));
   await click(`//section[contains(@class,'bank-proposal')]//label[contains(., 'Kontostand der Bank übernehmen')]/input`);
@@ -174,6 +202,14 @@ async function main() {
   check('the stored plan holds the three bookings and the bank balance',
     plan?.transactions?.filter((t) => t.connectionId).length === 3 && plan?.account?.openingBalanceCents === 234567 && plan?.account?.balanceSource === 'bank',
     JSON.stringify({ bookings: plan?.transactions?.length, balance: plan?.account?.openingBalanceCents }));
+
+  // A fetch by hand now brings nothing new.
+  await click(button('Abrufen & prüfen'));
+  const again = await until('the second proposal', async () => {
+    const t = await textOf('.bank-proposal');
+    return t.includes('Verwerfen') ? t : null;
+  }, 30000);
+  check('a second fetch imports nothing', again.includes('Keine neuen Buchungen für dieses Konto.'), again.slice(0, 300));
 
   await exec(`document.getElementById('bank-real-title')?.scrollIntoView();`);
   await sleep(300);

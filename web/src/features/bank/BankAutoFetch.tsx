@@ -1,13 +1,12 @@
 'use client';
-// The frame's part of the automatic bank fetch: the run once per page load, and the pill that
-// leads to the bank page while a fetched preview waits there.
+// The frame's part of the automatic bank fetch: the run once per page load (its code loads only
+// when a connection is due), and the pill that leads to the bank page while a fetched preview waits.
 import Link from 'next/link';
 import { Landmark } from 'lucide-react';
 import { useEffect, useSyncExternalStore } from 'react';
 import { tr } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
-import { getPendingPreview, maybeStartAutoFetch, subscribePendingPreview, type BankDataAlert } from './autoFetch';
-import { chooseBankProvider } from './select';
+import { claimAutoFetchRun, getPendingPreview, subscribePendingPreview, type BankDataAlert } from './autoFetchState';
 import './autofetch.css';
 
 export interface BankAutoFetchOptions {
@@ -21,7 +20,12 @@ export interface BankAutoFetchOptions {
 /** Starts the automatic fetch when the plan is ready and a connection is due; evaluated again after every plan change. */
 export function useBankAutoFetch({ plan, ready, update, notify }: BankAutoFetchOptions): void {
   useEffect(() => {
-    maybeStartAutoFetch(plan, ready, { provider: chooseBankProvider, update, notify });
+    const now = new Date().toISOString();
+    const due = claimAutoFetchRun(plan, ready, now);
+    if (!due) return;
+    void Promise.all([import('./autoFetch'), import('./select')])
+      .then(([{ runAutoFetch }, { chooseBankProvider }]) => runAutoFetch(plan, due, now, { provider: chooseBankProvider, update, notify }))
+      .catch(() => undefined);
   }, [plan, ready, update, notify]);
 }
 

@@ -5,7 +5,9 @@ import { useEffect, useState, type ComponentType } from 'react';
 import type { Plan } from '@/lib/plan';
 import { usePlan } from '@/features/store';
 // Only the small switch module loads with the frame; the rules load on the first check.
-import { isNotifyEnabled } from '@/features/alerts/notify';
+import { isNotifyEnabled, queueNotifications } from '@/features/alerts/notify';
+// The bank's run loads only when a connection is due.
+import { BankAutoFetchPill, useBankAutoFetch } from '@/features/bank/BankAutoFetch';
 import { NotificationTick } from './notificationTick';
 
 function checkAlerts(plan: Plan): void {
@@ -34,8 +36,15 @@ function NotificationCheck() {
   return null;
 }
 
+/** Fetches one due bank connection once per start and shows the pill while its preview waits for the bank page. */
+function BankAutoFetch() {
+  const { plan, ready, update } = usePlan();
+  useBankAutoFetch({ plan, ready, update, notify: queueNotifications });
+  return <BankAutoFetchPill plan={plan} />;
+}
+
 /** Every background task of the frame, in mounting order. Further tasks are added to this list. */
-const backgroundTasks: ComponentType[] = [NotificationCheck];
+const backgroundTasks: ComponentType[] = [NotificationCheck, BankAutoFetch];
 
 export function BackgroundTasks() {
   return <>{backgroundTasks.map((Task, i) => <Task key={i} />)}</>;
