@@ -317,6 +317,22 @@ export function mergeBankSync(plan: Plan, input: BankSyncInput, options: MergeOp
     const deliveredIds = new Set(ids);
     if (importBookings) {
       const handled = new Set<string>();
+      // Indexes of the stored bookings, so each fetched item is looked up, not searched for.
+      const refsOnAccount = new Set<string>();
+      const ofConnection = new Map<string, number>();
+      const statementRows = new Map<number, number[]>();
+      work.transactions.forEach((t, i) => {
+        if (t.providerTransactionId && onAccount(work, t, A)) refsOnAccount.add(t.providerTransactionId);
+        if (t.connectionId === connection.id) {
+          if (!ofConnection.has(t.id)) ofConnection.set(t.id, i);
+          if (t.providerTransactionId && !ofConnection.has(t.providerTransactionId)) ofConnection.set(t.providerTransactionId, i);
+        }
+        if (!t.connectionId && !t.providerTransactionId && onAccount(work, t, A)) {
+          const rows = statementRows.get(t.amountCents);
+          if (rows) rows.push(i);
+          else statementRows.set(t.amountCents, [i]);
+        }
+      });
       items.forEach((item, i) => {
         const id = ids[i];
         if (handled.has(id)) return;
@@ -324,13 +340,12 @@ export function mergeBankSync(plan: Plan, input: BankSyncInput, options: MergeOp
         const counterparty = item.counterparty.slice(0, 200);
         const purpose = item.purpose.slice(0, 500);
         if (item.status === 'booked') {
-          const known = storedIds.has(id) || work.transactions.some((t) => t.providerTransactionId === id && onAccount(work, t, A));
-          if (known) {
+          if (storedIds.has(id) || refsOnAccount.has(id)) {
             report.alreadyKnown += 1;
-            const index = work.transactions.findIndex((t) => (t.id === id || t.providerTransactionId === id) && t.connectionId === connection.id);
-            const stored = index >= 0 ? work.transactions[index] : null;
+            const index = ofConnection.get(id);
+            const stored = index === undefined ? null : work.transactions[index];
             if (stored && (stored.date !== item.date || stored.amountCents !== item.amountCents || stored.counterparty !== counterparty || stored.purpose !== purpose)) {
-              work.transactions[index] = {
+              work.transactions[index!] = {
                 ...stored, date: item.date, amountCents: item.amountCents, counterparty, purpose, valueDate: item.valueDate, kind: bookingKind(item),
               };
               const kept: Reconciliation[] = [];
@@ -363,16 +378,18 @@ export function mergeBankSync(plan: Plan, input: BankSyncInput, options: MergeOp
           kind: bookingKind(item),
         };
         if (item.status === 'booked') {
-          const index = work.transactions.findIndex(
-            (t) => !t.connectionId && !t.providerTransactionId && onAccount(work, t, A) && t.amountCents === item.amountCents &&
-              daysBetweenMs(t.date, item.date) <= 86_400_000,
-          );
-          if (index >= 0) {
+          // The first statement-file row (in plan order) of the same amount at most a day away.
+          const rows = statementRows.get(item.amountCents) ?? [];
+          const at = rows.findIndex((index) => daysBetweenMs(work.transactions[index].date, item.date) <= 86_400_000);
+          if (at >= 0) {
+            const index = rows[at];
             const row = work.transactions[index];
             const agree = namesOverlap(row.counterparty, booking) || namesOverlap(booking.counterparty, row) ||
               (row.counterparty.trim() === '' && booking.counterparty.trim() === '');
             if (agree) {
               work.transactions[index] = { ...row, accountId: A, providerTransactionId: id, status: 'booked' };
+              rows.splice(at, 1);
+              refsOnAccount.add(id);
               report.csvDuplicates += 1;
               return;
             }
