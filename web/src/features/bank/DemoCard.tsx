@@ -104,6 +104,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
 
   const plan = workspace?.plan ?? null;
   const sandbox = workspace?.sandbox ?? null;
+  const searchDemo = useCallback((q: string) => createSandboxProvider(newSandboxState('', '')).listInstitutions(q), []);
   const connections = (plan?.bankConnections ?? []).filter((c) => c.sandbox);
   const day = sandbox ? simulatedDay(sandbox) : null;
   const openSession = sandbox ? Object.values(sandbox.sessions).some((s) => !s.revoked && Date.parse(s.validUntil) > Date.parse(sandbox.clock)) : false;
@@ -295,7 +296,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
             'Every Sparkasse is its own institution – please pick exactly yours. The demo only has fictional institutions.',
           )}
           emptyText={tr('Keine Bank gefunden.', 'No bank found.')} errorText={tr('Keine Bank gefunden.', 'No bank found.')}
-          delayMs={0} limit={60} search={(q) => createSandboxProvider(workspace.sandbox).listInstitutions(q)}
+          delayMs={0} limit={60} search={searchDemo}
           detail={(i) => `${i.group} · Demo`} onChoose={(institution) => setFlow({ step: 'consent', institution })} close={() => setFlow(null)} />
       ) : null}
       {flow?.step === 'consent' ? (
