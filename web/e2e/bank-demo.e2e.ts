@@ -3,6 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { checkDialog, expectNoSeriousAxe, withSiteAndBrowser } from './harness';
+import { storedPlan } from './planPages';
 
 const env = withSiteAndBrowser();
 
@@ -95,14 +96,8 @@ describe('bank demo', () => {
     // The demo survives a reload; the user's own plan never got a bank connection.
     await page.reload();
     await page.locator('.bank-demo .bank-connection').waitFor();
-    const own = await page.evaluate(() => new Promise<unknown>((resolve) => {
-      const open = indexedDB.open('vellanorda-local-v1', 1);
-      open.onsuccess = () => {
-        const request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
-        request.onsuccess = () => resolve(request.result);
-      };
-    }));
-    expect((own as { bankConnections?: unknown[] } | undefined)?.bankConnections ?? []).toEqual([]);
+    const own = await storedPlan(page);
+    expect(own.bankConnections ?? []).toEqual([]);
     expect(errors).toEqual([]);
     await done();
   });

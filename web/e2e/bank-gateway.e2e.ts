@@ -11,6 +11,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import type { Locator, Page } from 'playwright-core';
 import { checkDialog, expectNoSeriousAxe, withSiteAndBrowser } from './harness';
+import { storedPlan } from './planPages';
 
 const env = withSiteAndBrowser();
 const build = path.resolve(__dirname, '..', '..', 'desktop', 'build', 'Release');
@@ -206,13 +207,7 @@ describe('bank page with the local gateway', () => {
     await review.getByRole('button', { name: 'Auswahl übernehmen' }).click();
     await expect.poll(() => text(cardMessage(page)), { timeout: 15_000 })
       .toContain('Übernommen (Sicherungspunkt erstellt): 1 Kontostände, 3 neue Buchungen');
-    const stored = await page.evaluate(() => new Promise<{ transactions: { amountCents: number }[]; account: { openingBalanceCents: number } }>((resolve) => {
-      const open = indexedDB.open('vellanorda-local-v1', 1);
-      open.onsuccess = () => {
-        const request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
-        request.onsuccess = () => resolve(request.result);
-      };
-    }));
+    const stored = await storedPlan(page);
     expect(stored.account.openingBalanceCents).toBe(123_456);
     expect(stored.transactions.map((t) => t.amountCents).sort((a, b) => a - b)).toEqual([-4_210, -999, -350]);
     // A second fetch brings nothing new.

@@ -279,6 +279,31 @@ TEST_F(GatewayTest, BadInputAndProviderErrorsAreMapped)
     EXPECT_NE(stray.body.find("Freigabe nicht abgeschlossen"), std::string::npos);
 }
 
+TEST_F(GatewayTest, ProviderFailingHalfWayThroughThePagesGivesNoBookings)
+{
+    FakeProvider::Account giro;
+    giro.record = Json::parse(R"({"uid":"uid-1","identification_hash":"giro/1 ü?#","name":"Girokonto","currency":"EUR","cash_account_type":"CACC"})");
+    auto page = [](const std::string& ref) {
+        return Json::parse(R"([{"status":"BOOK","transaction_amount":{"amount":"1.00"},"credit_debit_indicator":"DBIT","booking_date":"2026-01-02","entry_reference":")" + ref + R"("}])");
+    };
+    giro.transactionPages = { page("p1"), page("p2"), page("p3") };
+    provider.addAccount("uid-1", giro);
+    configure();
+    std::string connection = connect();
+    const std::string path = "/connections/" + connection + "/accounts/giro%2F1%20%C3%BC%3F%23/transactions?from=2026-01-01&to=2026-01-31";
+
+    FakeProvider::ScriptedFailure failure { "GET", "/accounts/uid-1/transactions", 500, R"({"error":"BOOM"})" };
+    failure.after = 1; // the first page arrives, the second fails
+    provider.failNext(failure);
+    Answer failed = get(path);
+    EXPECT_EQ(failed.status, 502);
+    EXPECT_EQ(failed.json(), Json::parse(R"({"error":"unavailable"})"));
+
+    Json whole = get(path).json();
+    EXPECT_EQ(whole["complete"], true);
+    EXPECT_EQ(whole["transactions"].size(), 3u);
+}
+
 TEST(GatewayPairing, CodeIsMadeOnceAndKeptPrivate)
 {
     TempFolder data("vn-gateway-code-");

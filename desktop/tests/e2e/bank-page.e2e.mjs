@@ -153,7 +153,9 @@ async function main() {
       const store = open.result.transaction('plans', 'readwrite').objectStore('plans');
       const read = store.get('active');
       read.onsuccess = () => {
-        const plan = read.result;
+        // A plain plan is stored as the bytes of its JSON text; written back as an object, which is read as well.
+        const raw = read.result;
+        const plan = raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw;
         plan.bankConnections[0].lastAttemptAt = new Date(Date.now() - 7 * 3600000).toISOString();
         const write = store.put(plan, 'active');
         write.onsuccess = () => done(true);
@@ -194,7 +196,10 @@ async function main() {
     const open = indexedDB.open('vellanorda-local-v1', 1);
     open.onsuccess = () => {
       const request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
-      request.onsuccess = () => done(JSON.stringify(request.result));
+      request.onsuccess = () => {
+        const raw = request.result;
+        done(raw instanceof Uint8Array ? new TextDecoder().decode(raw) : JSON.stringify(raw));
+      };
       request.onerror = () => done('null');
     };
     open.onerror = () => done('null');`);

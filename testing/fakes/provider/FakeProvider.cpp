@@ -367,6 +367,10 @@ std::pair<int, std::string> FakeProvider::route(Request& request)
         decodedPath += "/" + segment;
     for (auto it = m_failures.begin(); it != m_failures.end(); ++it) {
         if ((it->method.empty() || it->method == request.method) && decodedPath.rfind(it->pathPrefix, 0) == 0) {
+            if (it->after > 0) {
+                --it->after;
+                break;
+            }
             auto reply = std::make_pair(it->status, it->body);
             if (--it->remaining <= 0)
                 m_failures.erase(it);

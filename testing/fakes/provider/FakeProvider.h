@@ -56,6 +56,7 @@ public:
         int status = 500;
         std::string body;       // sent as is
         int remaining = 1;
+        int after = 0;          // matching requests answered normally before the failures start
     };
 
     struct Account {
