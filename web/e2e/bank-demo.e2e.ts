@@ -2,7 +2,7 @@
 // booking counts it must give, its faults, and the user's own plan left untouched.
 import { describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
-import { checkDialog, expectNoSeriousAxe, withSiteAndBrowser } from './harness';
+import { checkDialog, expectNoSeriousAxe, germanLeftInEnglish, withSiteAndBrowser } from './harness';
 import { storedPlan } from './planPages';
 
 const env = withSiteAndBrowser();
@@ -170,7 +170,7 @@ describe('bank demo', () => {
     await page.getByRole('dialog', { name: 'Simulated bank page' }).getByRole('button', { name: 'Cancel' }).click();
     await expect.poll(() => text(message(page))).toContain('The authorisation was cancelled at the bank. Nothing was connected.');
     expect(await demo(page).locator('.bank-connection').count()).toBe(0);
-    expect(await page.locator('main').textContent()).not.toMatch(/Bankverbindungen|Freigabe|Konto /);
+    expect(await germanLeftInEnglish(page)).toEqual([]);
     await done();
   });
 });

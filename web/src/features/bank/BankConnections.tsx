@@ -6,7 +6,6 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { tr } from '@/lib/i18n';
 import { PageHeader, useScrollToHash } from '@/components/ui';
 import { useOptionalPlan } from '@/features/store';
-import { navLabel } from '@/features/shell/routes';
 import { DemoCard } from './DemoCard';
 import { MessageLine, RealBankCard, type BankMessage } from './RealBankCard';
 import { loadDemoWorkspace, saveDemoWorkspace, type DemoWorkspace } from './sandbox';
@@ -34,10 +33,6 @@ export function BankConnections() {
   const [storageFailed, setStorageFailed] = useState(false);
   const [demoMessage, setDemoMessage] = useState<BankMessage | null>(null);
   const writes = useRef(0);
-
-  useEffect(() => {
-    document.title = `${navLabel('banks')} · VELLANORDA`;
-  });
 
   useEffect(() => {
     let live = true;
