@@ -1,5 +1,5 @@
 // The text layer of a PDF, read with PDF.js on this device.
-import { readerRuntime, type PdfLibrary, type ReaderRuntime } from './runtime';
+import { readerRuntime, type PdfLibrary, type PdfWorker, type ReaderRuntime } from './runtime';
 import { pdfMessages, type ReaderProgress } from './messages';
 import { maxPdfPages, maxPdfTextLength } from './limits';
 
@@ -24,8 +24,27 @@ function pdfLibrary(): Promise<PdfLibrary> {
   return loading;
 }
 
-function isPasswordError(error: unknown): boolean {
-  return !!error && typeof error === 'object' && (error as { name?: unknown }).name === 'PasswordException';
+/**
+ * One PDF.js worker serves every read of the page: starting one costs more than reading a short
+ * document. A read that fails for an unknown reason drops it, and the next read starts a new one.
+ */
+let shared: { library: PdfLibrary; worker: PdfWorker } | null = null;
+
+function sharedWorker(library: PdfLibrary): PdfWorker {
+  if (shared && shared.library === library && !shared.worker.destroyed) return shared.worker;
+  shared?.worker.destroy();
+  shared = { library, worker: new library.PDFWorker({ verbosity: 0 }) };
+  return shared.worker;
+}
+
+function dropWorker(worker: PdfWorker): void {
+  if (shared?.worker !== worker) return;
+  shared = null;
+  worker.destroy();
+}
+
+function errorName(error: unknown): unknown {
+  return error && typeof error === 'object' ? (error as { name?: unknown }).name : undefined;
 }
 
 /**
@@ -42,7 +61,8 @@ export async function readPdf(file: Blob, onProgress?: ReaderProgress): Promise<
   } catch (error) {
     throw new Error(pdfMessages.unreadable(), { cause: error });
   }
-  const task = library.getDocument({ data, useWorkerFetch: false, disableFontFace: true, isEvalSupported: false, verbosity: 0 });
+  const worker = sharedWorker(library);
+  const task = library.getDocument({ data, worker, useWorkerFetch: false, disableFontFace: true, isEvalSupported: false, verbosity: 0 });
   try {
     const document = await task.promise;
     if (document.numPages > maxPdfPages) throw new PdfLimitError(pdfMessages.tooManyPages());
@@ -65,7 +85,10 @@ export async function readPdf(file: Blob, onProgress?: ReaderProgress): Promise<
     return text.trim();
   } catch (error) {
     if (error instanceof PdfLimitError) throw error;
-    if (isPasswordError(error)) throw new Error(pdfMessages.password(), { cause: error });
+    const name = errorName(error);
+    if (name === 'PasswordException') throw new Error(pdfMessages.password(), { cause: error });
+    // A file that is no PDF leaves the worker as it was; after anything else it starts afresh.
+    if (name !== 'InvalidPDFException') dropWorker(worker);
     throw new Error(pdfMessages.unreadable(), { cause: error });
   } finally {
     await task.destroy().catch(() => {});

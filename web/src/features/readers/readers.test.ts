@@ -67,6 +67,7 @@ describe('readPdf', () => {
     const destroyed: string[] = [];
     const fakeLibrary = (outcome: 'ok' | 'password' | 'pages'): PdfLibrary => ({
       GlobalWorkerOptions: { workerSrc: '' },
+      PDFWorker: class { destroyed = false; destroy() { this.destroyed = true; } },
       getDocument: () => ({
         promise: outcome === 'password'
           ? Promise.reject(Object.assign(new Error('No password given'), { name: 'PasswordException' }))
@@ -86,6 +87,35 @@ describe('readPdf', () => {
     }
     expect(destroyed).toEqual(['ok', 'password', 'pages']);
     expect(cleaned).toEqual([1, 2]);
+  });
+
+  it('keeps one worker for every read and starts a new one after an unknown failure', async () => {
+    const workers: Array<{ destroyed: boolean }> = [];
+    const real = await nodeReaderRuntime().loadPdf();
+    let failNext = false;
+    const counting: PdfLibrary = {
+      GlobalWorkerOptions: real.GlobalWorkerOptions,
+      PDFWorker: class {
+        destroyed = false;
+        constructor() { workers.push(this); }
+        destroy() { this.destroyed = true; }
+      },
+      getDocument: (source) => {
+        if (!failNext) return real.getDocument({ ...source, worker: new real.PDFWorker() });
+        failNext = false;
+        return { promise: Promise.reject(new Error('worker gone')), destroy: async () => {} };
+      },
+    };
+    configureReaderRuntime({ ...nodeReaderRuntime(), loadPdf: async () => counting });
+    await readPdf(pdfFile(makePdf([['eins']])));
+    await readPdf(pdfFile(new Uint8Array(0))).catch(() => undefined);
+    await readPdf(pdfFile(makePdf([['zwei']])));
+    expect(workers).toHaveLength(1);
+    failNext = true;
+    await expect(readPdf(pdfFile(makePdf([['drei']])))).rejects.toThrow(messages.unreadable);
+    expect(workers[0].destroyed).toBe(true);
+    await expect(readPdf(pdfFile(makePdf([['vier']])))).resolves.toBe('vier');
+    expect(workers).toHaveLength(2);
   });
 
   it('reports a failed library load as unreadable and loads again on the next call', async () => {

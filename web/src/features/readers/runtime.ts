@@ -6,13 +6,20 @@
 /** The part of PDF.js the reader uses. */
 export interface PdfLibrary {
   GlobalWorkerOptions: { workerSrc: string };
+  PDFWorker: new (params?: { verbosity?: number }) => PdfWorker;
   getDocument(source: {
     data: Uint8Array;
+    worker: PdfWorker;
     useWorkerFetch: boolean;
     disableFontFace: boolean;
     isEvalSupported: boolean;
     verbosity: number;
   }): PdfLoadingTask;
+}
+
+export interface PdfWorker {
+  destroyed: boolean;
+  destroy(): void;
 }
 
 export interface PdfLoadingTask {
