@@ -2,6 +2,7 @@
 #include "files/AtomicWrite.h"
 #include "files/SaveExport.h"
 #include "platform/fake/FakePlatform.h"
+#include "FileSizeLimit.h"
 
 #include <csignal>
 #include <functional>
@@ -191,27 +192,7 @@ TEST_F(SaveExportWriteTest, SizeLimitIsCheckedBeforeAnyDialog)
     EXPECT_EQ(fakes.fileDialogs.saves().size(), 1u) << "no dialog for one byte more";
 }
 
-// Restores the file-size limit and SIGXFSZ disposition it changes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
+using test::FileSizeLimit;
 
 TEST_F(SaveExportWriteTest, WriteFailingPartWayKeepsTheOldFileAndRemovesTheTemporaryOne)
 {

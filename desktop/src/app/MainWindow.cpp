@@ -258,6 +258,8 @@ GdkPixbuf* applicationIcon()
 
 MainWindow::MainWindow(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
+WebKitWebView* MainWindow::webView() const { return m_state->view; }
+
 MainWindow::~MainWindow()
 {
     if (m_state && m_state->window) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+typedef struct _WebKitWebView WebKitWebView;
+
 namespace vn::app {
 
 enum class Automation { Off, On };
@@ -34,6 +36,8 @@ public:
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
+
+    WebKitWebView* webView() const;
 
     struct State;
 

@@ -5,7 +5,9 @@
 #include "app/StartFailure.h"
 #include "assets/AppConfig.h"
 #include "assets/AssetTable.h"
+#include "platform/linux/ExecutableInstaller.h"
 #include "platform/linux/GtkBackends.h"
+#include "updater/Updater.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <gtk/gtk.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,21 @@ int startFailed(vn::app::StartFailure failure, const std::string& why)
 {
     std::fprintf(stderr, "%s\n", vn::app::startFailureMessage(failure, why).c_str());
     return vn::app::startFailureExitCode;
+}
+
+vn::updater::UpdaterSettings updaterSettings()
+{
+    auto settings = vn::updater::configuredUpdaterSettings();
+#ifdef VN_UPDATER_TEST_OVERRIDES
+    // Only in the window tests' own build: endpoint, trusted certificates and key made by the test.
+    if (const char* endpoint = std::getenv("VELLANORDA_UPDATE_ENDPOINT"))
+        settings.endpoint = endpoint;
+    if (const char* caFile = std::getenv("VELLANORDA_UPDATE_CA_FILE"))
+        settings.http.caFile = caFile;
+    if (const char* key = std::getenv("VELLANORDA_UPDATER_PUBKEY"))
+        settings.publicKey = key;
+#endif
+    return settings;
 }
 
 } // namespace
@@ -40,18 +58,25 @@ int main(int argc, char** argv)
     g_set_prgname("vellanorda");
     g_set_application_name(std::string(vn::config::productName).c_str());
 
-    // Facilities, in order: dialogs and message boxes, notifications, opener. (Updates run
-    // inside their own commands.)
+    // Facilities, in order: dialogs and message boxes, notifications, opener, updater (the
+    // installer replaces this executable and starts it again with the same arguments).
     vn::platform::gtk::DialogOwner owner;
     vn::platform::gtk::GtkMessageBox messageBox(owner);
     vn::platform::gtk::GtkFileDialogs fileDialogs(owner);
     vn::platform::gtk::LibnotifyNotifier notifier{std::string(vn::config::productName)};
     vn::platform::gtk::GioOpener opener;
-    vn::platform::Platform platform{messageBox, fileDialogs, notifier, opener};
+    auto executable = vn::platform::linux_files::runningExecutable();
+    if (!executable)
+        return startFailed(vn::app::StartFailure::Application, executable.error());
+    std::vector<std::string> arguments(argv, argv + argc);
+    vn::platform::linux_files::ExecutableInstaller installer(executable.value(),
+        [arguments](const std::filesystem::path& program) { return vn::platform::linux_files::execute(program, arguments); });
+    vn::platform::gtk::WebViewEvents pageEvents;
+    vn::platform::Platform platform{messageBox, fileDialogs, notifier, opener, installer, pageEvents};
 
     vn::Dispatcher dispatcher;
     try {
-        vn::app::buildCommandTable(dispatcher, platform);
+        vn::app::buildCommandTable(dispatcher, platform, updaterSettings());
     } catch (const std::exception& e) {
         return startFailed(vn::app::StartFailure::Application, e.what());
     }
@@ -69,6 +94,7 @@ int main(int argc, char** argv)
     auto window = vn::app::createMainWindow(outcome.context, dispatcher, platform, owner, options, windowFailure);
     if (!window)
         return startFailed(windowFailure, window.error());
+    pageEvents.attach(window.value()->webView());
     gtk_main();
     // Async commands may still wait for a dialog of the loop that just ended; nothing is left to
     // save (files are flushed when written), so end without unwinding them.

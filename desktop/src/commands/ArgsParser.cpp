@@ -1,5 +1,7 @@
 #include "commands/ArgsParser.h"
 
+#include "util/Base64.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -12,54 +14,6 @@ constexpr const char* bytesKey = "$bytes";
 // No command nests deeper than a few levels; copying or comparing a value recurses once per level,
 // so a deeper text is refused before it can exhaust a thread's stack.
 constexpr std::size_t maxNesting = 64;
-
-int base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-// Strict standard Base64 with padding; nothing on any malformed input.
-std::optional<std::vector<std::uint8_t>> decodeBase64(const std::string& text)
-{
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            if (c == '=' && i + 4 == text.size() && k >= 2) {
-                v[k] = 0;
-                ++padding;
-                continue;
-            }
-            if (padding > 0)
-                return std::nullopt;
-            v[k] = base64Value(c);
-            if (v[k] < 0)
-                return std::nullopt;
-        }
-        std::uint32_t triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        out.push_back(static_cast<std::uint8_t>(triple >> 16));
-        if (padding < 2)
-            out.push_back(static_cast<std::uint8_t>(triple >> 8));
-        if (padding < 1)
-            out.push_back(static_cast<std::uint8_t>(triple));
-    }
-    return out;
-}
 
 // Builds the value like nlohmann's DOM parser, except for byte arrays (see header).
 class ArgsBuilder {
@@ -110,7 +64,7 @@ public:
         if (object->size() == 1) {
             auto it = object->find(bytesKey);
             if (it != object->end() && it->is_string()) {
-                if (auto bytes = decodeBase64(it->get_ref<const std::string&>()))
+                if (auto bytes = decodeBase64<std::vector<std::uint8_t>>(it->get_ref<const std::string&>()))
                     *object = Json::binary(std::move(*bytes));
             }
         }

@@ -9,8 +9,9 @@ namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
-// Decodes one scalar value at `i` and advances `i`; malformed input yields U+FFFD for one byte.
-char32_t decodeNext(std::string_view s, std::size_t& i)
+// Decodes one scalar value at `i` and advances `i`; malformed input yields U+FFFD for one byte and
+// sets `malformed`.
+char32_t decodeNext(std::string_view s, std::size_t& i, bool& malformed)
 {
     auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     std::uint8_t lead = byte(i);
@@ -29,26 +30,36 @@ char32_t decodeNext(std::string_view s, std::size_t& i)
         length = 4, cp = lead & 0x07, minimum = 0x10000;
     } else {
         ++i;
+        malformed = true;
         return replacementCharacter;
     }
     if (i + length > s.size()) {
         ++i;
+        malformed = true;
         return replacementCharacter;
     }
     for (std::size_t k = 1; k < length; ++k) {
         std::uint8_t next = byte(i + k);
         if ((next & 0xC0) != 0x80) {
             ++i;
+            malformed = true;
             return replacementCharacter;
         }
         cp = (cp << 6) | (next & 0x3F);
     }
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         ++i;
+        malformed = true;
         return replacementCharacter;
     }
     i += length;
     return cp;
+}
+
+char32_t decodeNext(std::string_view s, std::size_t& i)
+{
+    bool malformed = false;
+    return decodeNext(s, i, malformed);
 }
 
 void encode(char32_t cp, std::string& out)
@@ -82,7 +93,7 @@ bool isWhiteSpace(char32_t cp)
 
 } // namespace
 
-std::string filterAndCut(std::string_view utf8, std::size_t maxScalars, bool (*alsoRemove)(char32_t))
+std::string filterAndCut(std::string_view utf8, std::size_t maxScalars, bool (*alsoRemove)(char32_t), LineFeeds lineFeeds)
 {
     std::string out;
     out.reserve(std::min(utf8.size(), maxScalars * 4));
@@ -90,12 +101,22 @@ std::string filterAndCut(std::string_view utf8, std::size_t maxScalars, bool (*a
     std::size_t i = 0;
     while (i < utf8.size() && kept < maxScalars) {
         char32_t cp = decodeNext(utf8, i);
-        if (isControl(cp) || (alsoRemove && alsoRemove(cp)))
+        bool keptLineFeed = cp == U'\n' && lineFeeds == LineFeeds::Keep;
+        if ((isControl(cp) && !keptLineFeed) || (alsoRemove && alsoRemove(cp)))
             continue;
         encode(cp, out);
         ++kept;
     }
     return out;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    bool malformed = false;
+    std::size_t i = 0;
+    while (i < text.size() && !malformed)
+        decodeNext(text, i, malformed);
+    return !malformed;
 }
 
 bool isBlank(std::string_view utf8)

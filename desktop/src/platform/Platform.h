@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/FileDialogs.h"
+#include "platform/Installer.h"
 #include "platform/MessageBox.h"
 #include "platform/Notifier.h"
 #include "platform/Opener.h"
+#include "platform/PageEvents.h"
 
 namespace vn::platform {
 
@@ -13,6 +15,8 @@ struct Platform {
     FileDialogs& fileDialogs;
     Notifier& notifier;
     Opener& opener;
+    Installer& installer;
+    PageEvents& pageEvents;
 };
 
 } // namespace vn::platform

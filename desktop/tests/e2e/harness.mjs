@@ -100,10 +100,11 @@ export async function startDriver(options, wrapper = []) {
   return driver;
 }
 
-// A session running the host binary in automation mode, with generous script and load timeouts.
-export async function newSession() {
+// A session running the host binary (or `program`) in automation mode, with generous script and
+// load timeouts.
+export async function newSession(program = binary) {
   const created = await wd('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
   });
   session = created.sessionId;
   await wd('POST', `/session/${session}/timeouts`, { script: 60000, pageLoad: 30000 });

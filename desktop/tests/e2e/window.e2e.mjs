@@ -146,8 +146,10 @@ async function main() {
   const badArgs = await invoke('save_export', { name: 'x.csv' });
   check('missing argument rejects naming argument and command',
     badArgs.ok === false && badArgs.value === "Ungültiges Argument 'data' für Befehl 'save_export': fehlt.", JSON.stringify(badArgs));
-  const notYet = await invoke('update_check', {});
-  check('commands without a body reject with a plain string', notYet.ok === false && typeof notYet.value === 'string', JSON.stringify(notYet));
+  const noKey = await invoke('update_check', {});
+  check('a build without an update key refuses updates with its message', noKey.ok === false
+    && noKey.value === 'Updates sind in dieser Version abgeschaltet, weil kein Schlüssel zum Prüfen ihrer Signatur hinterlegt ist.',
+    JSON.stringify(noKey));
 
   // save_export through the real GTK save dialog, answered with the keyboard (XTEST).
   const target = path.join(folder, 'Bericht.csv');

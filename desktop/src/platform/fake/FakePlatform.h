@@ -3,8 +3,10 @@
 #include "platform/Platform.h"
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Scripted and recording stand-ins for the platform facilities, for tests.
@@ -148,14 +150,76 @@ private:
     std::vector<std::string> m_opened;
 };
 
-// All four fakes, with a Platform view over them.
+// Keeps staged updates in memory and records what was installed instead of replacing anything.
+class RecordingInstaller final : public Installer {
+public:
+    class Staged final : public StagedUpdate {
+    public:
+        Result<void> write(std::string_view bytes) override
+        {
+            m_bytes.append(bytes);
+            return {};
+        }
+        const std::string& bytes() const { return m_bytes; }
+
+    private:
+        std::string m_bytes;
+    };
+
+    Result<std::unique_ptr<StagedUpdate>> stage() override { return std::unique_ptr<StagedUpdate>(new Staged); }
+
+    Result<void> install(StagedUpdate& staged) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_installed.push_back(static_cast<Staged&>(staged).bytes());
+        return {};
+    }
+
+    std::vector<std::string> installed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_installed;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_installed;
+};
+
+class RecordingPageEvents final : public PageEvents {
+public:
+    struct Posted {
+        std::string name;
+        std::string detailJson;
+    };
+
+    void post(std::string_view name, std::string detailJson) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_posted.push_back({std::string(name), std::move(detailJson)});
+    }
+
+    std::vector<Posted> posted() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_posted;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Posted> m_posted;
+};
+
+// All fakes, with a Platform view over them.
 struct FakePlatform {
     FakeMessageBox messageBox;
     FakeFileDialogs fileDialogs;
     RecordingNotifier notifier;
     RecordingOpener opener;
+    RecordingInstaller installer;
+    RecordingPageEvents pageEvents;
 
-    Platform view() { return Platform{messageBox, fileDialogs, notifier, opener}; }
+    Platform view() { return Platform{messageBox, fileDialogs, notifier, opener, installer, pageEvents}; }
 };
 
 } // namespace vn::platform::fake

@@ -4,11 +4,13 @@
 #include "platform/MessageBox.h"
 #include "platform/Notifier.h"
 #include "platform/Opener.h"
+#include "platform/PageEvents.h"
 
 #include <atomic>
 #include <string>
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace vn::platform::gtk {
 
@@ -54,6 +56,18 @@ private:
 class GioOpener final : public Opener {
 public:
     Result<void> open(const std::string& uri) override;
+};
+
+// Events for the page of the web view set here (dropped while none is set or the view shows
+// anything but the embedded front end).
+class WebViewEvents final : public PageEvents {
+public:
+    // On the GTK thread.
+    void attach(WebKitWebView* view) { m_view.store(view); }
+    void post(std::string_view name, std::string detailJson) override;
+
+private:
+    std::atomic<WebKitWebView*> m_view{nullptr};
 };
 
 } // namespace vn::platform::gtk

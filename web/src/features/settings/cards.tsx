@@ -7,6 +7,7 @@ import { DataManagementCard } from './DataCard';
 import { RestorePointsCard } from '@/features/backup';
 import { SecurityCard } from '@/features/security';
 import { CloudSyncCard } from '@/features/cloud';
+import { UpdateSettingsCard } from '@/features/updates';
 import { currentAppVersion } from './basis';
 import type { SettingsCardProps } from './page';
 
@@ -42,7 +43,7 @@ export const settingsCards: readonly SettingsCardSlot[] = [
     Card: () => <CloudSyncCard appVersion={currentAppVersion} />,
     link: { anchor: 'cloud-sync', label: sectionLabel('Geräte', 'Devices') },
   },
-  // update card
+  { key: 'updates', Card: UpdateSettingsCard },
   // statement, multi-file and broker import wizards (while open)
   { key: 'privacy', Card: PrivacyCard },
 ];

@@ -9,6 +9,7 @@ import {
 import { Fragment, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { usePlan } from '@/features/store';
 import { useAuth } from '@/features/auth/AuthGate';
+import { UpdateBar } from '@/features/updates';
 import { useMotionAllowed } from '@/features/theme/motion';
 import { isRouteVisible } from '@/features/workspace/layout';
 import { setAppMode, useAppMode, useWorkspaceLayout } from '@/features/workspace/store';
@@ -264,6 +265,7 @@ function Frame({ children }: ShellProps) {
         </header>
         <div className="fluid-backdrop" aria-hidden />
         <main id="main" tabIndex={-1}>
+          <UpdateBar />
           {error ? (
             <div className="error-banner" role="alert">
               <span style={{ flex: 1 }}>{error}</span>
