@@ -115,8 +115,10 @@ describe('update bar', () => {
   it('stays dismissed for the session while later checks go on', async () => {
     const { context, page } = await openWithHost({ check: offered });
     await firstCheck(page);
-    await bar(page).getByRole('button', { name: 'Später erinnern' }).click();
+    await bar(page).getByRole('button', { name: 'Später erinnern' }).focus();
+    await page.keyboard.press('Enter');
     await bar(page).waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('main');
     await setHost(page, { check: { ...offered, version: '1.0.13' } });
     await page.clock.fastForward(21_600_000);
     await page.waitForFunction(() => (window as unknown as { __fakeCalls: { name: string }[] }).__fakeCalls

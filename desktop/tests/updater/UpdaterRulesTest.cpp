@@ -126,6 +126,14 @@ TEST(ManifestTest, RefusesWhatItCannotReadOrDoesNotOfferThisPlatform)
     }
 }
 
+TEST(ManifestTest, SurvivesDeepNesting)
+{
+    // Within the size limit of a manifest; refused without exhausting the stack.
+    std::string deep = R"({"version":"1.0.12","notes":)" + std::string(400000, '[') + std::string(400000, ']') + "}";
+    EXPECT_FALSE(parseManifest(deep, "linux-x86_64"));
+    EXPECT_FALSE(parseManifest(std::string(1 << 20, '['), "linux-x86_64"));
+}
+
 TEST(ManifestTest, FillsTheEndpointPlaceholders)
 {
     EXPECT_EQ(endpointAddress("https://u.example/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}", "1.0.11"),

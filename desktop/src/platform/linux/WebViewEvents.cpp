@@ -10,9 +10,11 @@ namespace vn::platform::gtk {
 void WebViewEvents::post(std::string_view name, std::string detailJson)
 {
     // Both go in as JSON values, so nothing in them can act as script.
+    auto detail = nlohmann::json::parse(detailJson, nullptr, false);
+    if (detail.is_discarded())
+        return;
     std::string script = "window.dispatchEvent(new CustomEvent(" + nlohmann::json(std::string(name)).dump() + ", { detail: "
-        + nlohmann::json::parse(detailJson, nullptr, false).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-        + " }));";
+        + detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + " }));";
     postToMain([this, script = std::move(script)] {
         WebKitWebView* view = m_view.load();
         if (!view)

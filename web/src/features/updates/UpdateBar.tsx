@@ -37,6 +37,11 @@ export function UpdateBar() {
   }, []);
 
   if (!update || dismissed) return null;
+  const dismiss = () => {
+    setDismissed(true);
+    // The button goes away with the bar: keyboard focus goes on with the page, not the document.
+    document.getElementById('main')?.focus();
+  };
   const { version } = update;
   return (
     <div className="app-update-bar" role="status">
@@ -54,7 +59,7 @@ export function UpdateBar() {
       </button>
       {installing ? null : (
         <button type="button" className="icon-button app-update-close" aria-label={tr('Später erinnern', 'Remind me later')}
-          title={tr('Später erinnern', 'Remind me later')} onClick={() => setDismissed(true)}>
+          title={tr('Später erinnern', 'Remind me later')} onClick={dismiss}>
           <X size={16} aria-hidden />
         </button>
       )}
