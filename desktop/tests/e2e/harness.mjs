@@ -5,6 +5,7 @@ import { mkdirSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import readline from 'node:readline';
 
 const argv = process.argv.slice(2);
 export const arg = (name) => {
@@ -48,6 +49,30 @@ export function start(cmd, args, options = {}) {
   child.stderr?.on('data', (d) => (child.output += d));
   children.push(child);
   return child;
+}
+
+// A fake service as a child process that speaks JSON lines: its first line of output says it is
+// ready (`ready` resolves with it); each command line written to it is answered by one line.
+export function startLineProcess(program, args, label) {
+  const child = spawn(program, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+  child.output = '';
+  child.stderr.on('data', (d) => (child.output += d));
+  children.push(child);
+  const lines = readline.createInterface({ input: child.stdout });
+  const waiting = [];
+  lines.on('line', (line) => waiting.shift()?.(JSON.parse(line)));
+  const next = () => new Promise((resolve, reject) => {
+    waiting.push(resolve);
+    setTimeout(() => reject(new Error(`${label} did not answer`)), 20000);
+  });
+  return {
+    ready: next(),
+    ask(command) {
+      const reply = next();
+      child.stdin.write(`${command}\n`);
+      return reply;
+    },
+  };
 }
 
 export async function until(what, fn, timeoutMs = 15000, stepMs = 100) {

@@ -5,12 +5,13 @@
 // version. Keys and signatures are made now with the minisign tool; the host is a copy of the
 // build that takes the endpoint, CA file and key from the environment, in a folder of the test.
 // Run by CTest inside `dbus-run-session` and `xvfb-run`.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import readline from 'node:readline';
-import { arg, binary, check, children, exec, execAsync, newSession, run, scratchFolder, session, startDriver, until, wd } from './harness.mjs';
+import {
+  arg, binary, check, exec, execAsync, newSession, run, scratchFolder, session, startDriver, startLineProcess, until, wd,
+} from './harness.mjs';
 
 const serverPath = arg('update-server');
 const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
@@ -19,25 +20,13 @@ const target = `linux-${{ x64: 'x86_64', arm64: 'aarch64', ia32: 'i686', arm: 'a
 const signatureMessage = 'Das Update ist nicht korrekt signiert und wurde nicht installiert.';
 
 // The fake update server as a child process: its first line is {baseUrl, caFile}; each command
-// line is answered with one JSON line.
+// line is answered with one JSON line, {ok: true, ...} or {ok: false, error}.
 function startServer() {
-  const child = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  child.output = '';
-  child.stderr.on('data', (d) => (child.output += d));
-  children.push(child);
-  const lines = readline.createInterface({ input: child.stdout });
-  const waiting = [];
-  lines.on('line', (line) => waiting.shift()?.(JSON.parse(line)));
-  const next = () => new Promise((resolve, reject) => {
-    waiting.push(resolve);
-    setTimeout(() => reject(new Error('the fake update server did not answer')), 20000);
-  });
+  const server = startLineProcess(serverPath, [], 'the fake update server');
   return {
-    ready: next(),
+    ready: server.ready,
     async ask(command) {
-      const reply = next();
-      child.stdin.write(`${command}\n`);
-      const answer = await reply;
+      const answer = await server.ask(command);
       if (!answer.ok) throw new Error(`fake update server: ${answer.error}`);
       return answer;
     },
