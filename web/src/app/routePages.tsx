@@ -24,8 +24,10 @@ export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> 
   budgets: () => import('@/features/budgets').then((m) => ({ default: m.Budgets })),
   banks: () => import('@/features/bank').then((m) => ({ default: m.BankConnections })),
   settings: () => import('@/features/settings').then((m) => ({ default: m.Settings })),
-  subscriptions: () => import('./SubscriptionsFrame').then((m) => ({ default: m.SubscriptionsFrame })),
   future: () => import('@/features/future').then((m) => ({ default: m.Future })),
+  payments: () => import('@/features/payments').then((m) => ({ default: m.Payments })),
+  goals: () => import('@/features/goals').then((m) => ({ default: m.Goals })),
+  subscriptions: () => import('@/features/subscriptions').then((m) => ({ default: m.Subscriptions })),
 };
 
 const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
@@ -35,9 +37,9 @@ export const routePages: Record<RouteKey, ComponentType> = {
   dashboard: DashboardFrame,
   future: lazyPage('future'),
   scenarios: heading('scenarios'),
-  payments: heading('payments'),
+  payments: lazyPage('payments'),
   subscriptions: lazyPage('subscriptions'),
-  goals: heading('goals'),
+  goals: lazyPage('goals'),
   budgets: lazyPage('budgets'),
   cards: heading('cards'),
   scanner: heading('scanner'),

@@ -14,6 +14,7 @@ import {
   occurrencesBetween,
   openItemOccurrences,
   primaryAccountView,
+  projectedOccurrencesBetween,
   settledOccurrenceIds,
   subscriptionPriceOn,
   type Occurrence,
@@ -343,6 +344,22 @@ describe('open items', () => {
     expect(openItemOccurrences(plan).map((o) => o.dueDate)).toEqual(['2023-10-03', '2023-11-03']);
     expect(settledOccurrenceIds(plan)).toEqual(new Set(['event:rent:2023-12-03', 'event:rent:2024-02-03']));
     expect(projectHorizon(plan, 3).occurrences.map((o) => o.id)).toEqual(['event:rent:2023-10-03', 'event:rent:2023-11-03', 'event:rent:2024-01-03', 'event:rent:2024-03-03']);
+  });
+
+  it('gives any window of a projection without building its list: settled ones out, open items first', () => {
+    const reconciliation = (occurrenceId: string) => ({ id: occurrenceId, occurrenceId, recordId: 'rent', accountId: 'primary', dueDate: '2024-02-03', status: 'matched' as const, method: 'user' as const, confidence: 100, createdAt: stamp });
+    const early = event({ id: 'a-early', title: 'Zeitung', amountCents: 900, startDate: '2024-01-01', recurrenceType: 'monthly' });
+    const plan = testPlan('2024-01-01', 0, {
+      account: { id: 'primary', name: 'Giro', openingBalanceCents: 0, balanceAsOfDate: '2024-01-01', openItemsFrom: '2023-11-01', createdAt: stamp, updatedAt: stamp },
+      events: [rent, salary, early],
+      reconciliations: [reconciliation('event:rent:2024-02-03')],
+      transactions: [{ id: 'p1', date: '2023-12-30', amountCents: -4_500, counterparty: 'Karte', importedAt: stamp, accountId: 'primary', status: 'pending' }],
+    });
+    const whole = projectHorizon(plan, 6).occurrences;
+    for (const [from, to] of [['2024-01-01', '2024-01-31'], ['2024-02-01', '2024-02-29'], ['2024-01-15', '2024-06-30'], ['2023-06-01', '2024-01-01']]) {
+      expect(brief(projectedOccurrencesBetween(plan, from, to)), `${from} – ${to}`).toEqual(brief(whole.filter((o) => o.date >= from && o.date <= to)));
+    }
+    expect(projectedOccurrencesBetween(plan, '2024-03-01', '2024-02-01')).toEqual([]);
   });
 
   const booking = (id: string, amountCents: number, fields: Partial<BankTransaction> = {}) => ({ id, date: '2023-12-30', amountCents, counterparty: 'Kartenzahlung', importedAt: stamp, accountId: 'primary', status: 'pending' as const, ...fields });

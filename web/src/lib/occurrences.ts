@@ -5,7 +5,7 @@ import { fromDayNumber } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { CustomRecurrence, Plan, ScenarioChange, Subscription } from '@/lib/plan';
 import { parseDay } from './forecast/calendar';
-import { billingCycleStartOf, type Occurrence } from './forecast/engine';
+import { billingCycleStartOf, compareOccurrences, type Occurrence } from './forecast/engine';
 import { viewOccurrences, windowDay } from './forecast/lists';
 import { DayList, seriesDays, type RecurrenceType } from './forecast/series';
 import { primaryAccountView, settledOccurrenceIds } from './forecast/views';
@@ -87,6 +87,25 @@ export function occurrencesBetween(
   const toDay = windowDay(to);
   if (toDay - fromDay > maxWindowDays) throw windowTooLong();
   return viewOccurrences(view, fromDay, toDay, changes, percent, null);
+}
+
+/**
+ * The occurrences a projection of the plan holds in [from, to], without building its whole list:
+ * the window's part from the balance date on, occurrences settled by reconciliations left out,
+ * and the open items dated on the balance date (when the window starts there).
+ */
+export function projectedOccurrencesBetween(plan: Plan, from: string, to: string): Occurrence[] {
+  const balanceDate = plan.account.balanceAsOfDate;
+  const start = from > balanceDate ? from : balanceDate;
+  if (start > to) return [];
+  const settled = settledOccurrenceIds(primaryAccountView(plan));
+  const list = settled.size ? occurrencesBetween(plan, start, to).filter((o) => !settled.has(o.id)) : occurrencesBetween(plan, start, to);
+  if (start !== balanceDate) return list;
+  const open = openItemOccurrences(plan);
+  if (open.length === 0) return list;
+  let onFirstDay = 0;
+  while (onFirstDay < list.length && list[onFirstDay].date === balanceDate) onFirstDay++;
+  return open.concat(list.slice(0, onFirstDay)).sort(compareOccurrences).concat(list.slice(onFirstDay));
 }
 
 /**

@@ -18,3 +18,9 @@ export const usageLabels: Readonly<Record<Usage, string>> = {
   get rarely() { return tr('selten', 'rarely'); },
   get never() { return tr('nie', 'never'); },
 };
+
+export const statusLabels: Readonly<Record<'active' | 'paused' | 'cancelled', string>> = {
+  get active() { return tr('Aktiv', 'Active'); },
+  get paused() { return tr('Pausiert', 'Paused'); },
+  get cancelled() { return tr('Gekündigt', 'Cancelled'); },
+};

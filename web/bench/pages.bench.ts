@@ -1,0 +1,58 @@
+// The planning pages on the large plan in headless Chromium: navigation from the dashboard to a
+// rendered future page (chart drawn, simulator ready).
+import { describe, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { putActivePlan, withSiteAndBrowser } from '../e2e/harness';
+import { appVersion, appVersionKey } from '@/lib/store';
+import { median, record } from './harness';
+import { balanceDate, largePlan } from './largePlan';
+
+const env = withSiteAndBrowser();
+const runs = 9;
+
+async function openWithPlan(page: Page, path: string): Promise<void> {
+  await page.goto(env.site.baseUrl + path);
+  await page.locator('main#main .vn-route-stage').waitFor();
+}
+
+/** Milliseconds from the click on the sidebar link until the page shows what `ready` asks for. */
+async function navigate(page: Page, href: string, ready: string): Promise<number> {
+  await page.evaluate(() => { (window as unknown as { vnStart: number }).vnStart = performance.now(); });
+  await page.locator(`.sidebar a[href="${href}"]`).click();
+  const handle = await page.waitForFunction((selector) => {
+    if (!document.querySelector(selector)) return false;
+    return performance.now() - (window as unknown as { vnStart: number }).vnStart;
+  }, ready, { polling: 'raf', timeout: 30_000 });
+  return (await handle.jsonValue()) as number;
+}
+
+describe('planning pages', () => {
+  it('navigation to the future page on the large plan', async () => {
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.clock.setFixedTime(new Date(`${balanceDate}T09:00:00Z`));
+    await page.addInitScript(([key, version]) => {
+      localStorage.setItem(key, version);
+      sessionStorage.setItem('vellanorda-launch-seen', '1');
+    }, [appVersionKey, appVersion]);
+    await openWithPlan(page, '/dashboard/');
+    await putActivePlan(page, largePlan());
+    // The chart's line is drawn and the simulator stands below it.
+    const rendered = '.future-page .chart-value-line path.recharts-curve ~ *, .future-page .chart-value-line path.recharts-curve';
+    const times: number[] = [];
+    let cold = 0;
+    for (let i = 0; i <= runs; i++) {
+      await openWithPlan(page, '/dashboard/');
+      const ms = await navigate(page, '/future/', rendered);
+      if (i === 0) cold = ms;
+      else times.push(ms);
+    }
+    await context.close();
+    record({
+      name: 'pages: dashboard → rendered future page, large plan',
+      medianMs: median(times),
+      runs: times.length,
+      note: `aim < 1 s; first navigation ${cold.toFixed(0)} ms (loads the page and chart code); 3,000 payments, 500 subscriptions, 100 goals, 20 accounts`,
+    });
+  });
+});
