@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { checkDialog, expectNoSeriousAxe, withSiteAndBrowser } from './harness';
+import { checkDialog, expectNoSeriousAxe, putActivePlan, withSiteAndBrowser } from './harness';
 import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText } from './planPages';
 import { createDemoPlan, createEmptyPlan } from '../src/lib/store';
 import { createScenario, type Plan } from '../src/lib/plan';
@@ -182,17 +182,7 @@ describe('future page', () => {
 
     // Another window renames it: the next save fails with the message and keeps that version.
     const renamed = { ...withScenario, scenarios: [{ ...stored[0], name: 'Von woanders', updatedAt: '2030-01-01T00:00:00.000Z' }] };
-    await page.evaluate(async (next) => {
-      await new Promise<void>((resolve, reject) => {
-        const open = indexedDB.open('vellanorda-local-v1', 1);
-        open.onsuccess = () => {
-          const tx = open.result.transaction('plans', 'readwrite');
-          tx.objectStore('plans').put(next, 'active');
-          tx.oncomplete = () => { open.result.close(); resolve(); };
-          tx.onerror = () => reject(tx.error);
-        };
-      });
-    }, JSON.parse(JSON.stringify(renamed)));
+    await putActivePlan(page, renamed);
     await sim(page).getByRole('button', { name: 'Szenario speichern' }).click();
     await dialog.getByRole('button', { name: 'Speichern' }).click();
     await expect.poll(() => dialog.getByRole('alert').textContent()).toBe('Speichern fehlgeschlagen. Bitte prüfe den aktuellen Eintrag unter Szenarien.');

@@ -27,26 +27,27 @@ export function BillingCalendar({ month, occurrences, select, asOf, deadlines = 
       <div className="billing-grid">
         {Array.from({ length: grid.blanks }, (_, i) => <span key={`blank-${i}`} className="billing-blank" aria-hidden />)}
         {grid.days.map((d) => (
-          <button
-            key={d.date}
-            type="button"
-            className="billing-day"
-            data-today={d.today ? 'true' : undefined}
-            data-count={d.occurrences.length}
-            aria-label={d.label}
-            aria-current={d.today ? 'date' : undefined}
-            style={{ '--i': d.index } as CSSProperties}
-            onClick={() => select(d.date)}
-          >
-            <span className="billing-day-head">
-              <span className="billing-day-number">{d.day}</span>
-              {d.deadline ? <span className="billing-deadline" aria-hidden /> : null}
-            </span>
-            <span className="billing-dots" aria-hidden>
-              {d.dots.map((direction, i) => <span key={i} className="billing-dot" data-direction={direction} />)}
-            </span>
+          // The caption lies over the button but outside it, so the button's name is the date alone.
+          <div key={d.date} className="billing-cell" style={{ '--i': d.index } as CSSProperties}>
+            <button
+              type="button"
+              className="billing-day"
+              data-today={d.today ? 'true' : undefined}
+              data-count={d.occurrences.length}
+              aria-label={d.label}
+              aria-current={d.today ? 'date' : undefined}
+              onClick={() => select(d.date)}
+            >
+              <span className="billing-day-head">
+                <span className="billing-day-number">{d.day}</span>
+                {d.deadline ? <span className="billing-deadline" aria-hidden /> : null}
+              </span>
+              <span className="billing-dots" aria-hidden>
+                {d.dots.map((direction, i) => <span key={i} className="billing-dot" data-direction={direction} />)}
+              </span>
+            </button>
             {d.caption ? <span className="billing-caption" aria-hidden>{d.caption}</span> : null}
-          </button>
+          </div>
         ))}
       </div>
       <ul className="billing-legend">
