@@ -1,5 +1,6 @@
 // The planning pages on the large plan in headless Chromium: navigation from the dashboard to a
-// rendered future page (chart drawn, simulator ready).
+// rendered future page (chart drawn, simulator ready), and a payment saved from the editor until the
+// page shows it.
 import { describe, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { putActivePlan, withSiteAndBrowser } from '../e2e/harness';
@@ -53,6 +54,47 @@ describe('planning pages', () => {
       medianMs: median(times),
       runs: times.length,
       note: `aim < 1 s; first navigation ${cold.toFixed(0)} ms (loads the page and chart code); 3,000 payments, 500 subscriptions, 100 goals, 20 accounts`,
+    });
+  });
+
+  it('a payment saved from the editor on the large plan', async () => {
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.clock.setFixedTime(new Date(`${balanceDate}T09:00:00Z`));
+    await page.addInitScript(([key, version]) => {
+      localStorage.setItem(key, version);
+      sessionStorage.setItem('vellanorda-launch-seen', '1');
+    }, [appVersionKey, appVersion]);
+    await openWithPlan(page, '/dashboard/');
+    // Room below the plan's limit of 3,000 payments for the ones the runs add.
+    const full = largePlan();
+    const plan = { ...full, events: full.events.slice(0, full.events.length - runs - 1) };
+    await putActivePlan(page, plan);
+    await openWithPlan(page, '/payments/');
+    await page.getByRole('heading', { name: 'Zahlungskalender' }).waitFor();
+    const times: number[] = [];
+    for (let i = 0; i <= runs; i++) {
+      await page.locator('.rec-page-head').getByRole('button', { name: 'Zahlung hinzufügen' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Zahlung hinzufügen' });
+      await dialog.getByLabel('Bezeichnung', { exact: true }).fill(`Messung ${i}`);
+      await dialog.getByLabel('Betrag', { exact: true }).fill('12,34');
+      const count = `${plan.events.length + i + 1} Einträge`;
+      await page.evaluate(() => { (window as unknown as { vnStart: number }).vnStart = performance.now(); });
+      await dialog.getByRole('button', { name: 'Speichern' }).click();
+      const handle = await page.waitForFunction((text) => {
+        if (document.querySelector('dialog[open]')) return false;
+        if (!document.querySelector('.payments-saved-toggle')?.textContent?.includes(text)) return false;
+        return performance.now() - (window as unknown as { vnStart: number }).vnStart;
+      }, count, { polling: 'raf', timeout: 30_000 });
+      const ms = (await handle.jsonValue()) as number;
+      if (i > 0) times.push(ms);
+    }
+    await context.close();
+    record({
+      name: 'pages: payment saved from the editor, large plan',
+      medianMs: median(times),
+      runs: times.length,
+      note: 'aim < 150 ms; click on "Speichern" until the dialog is closed and the page counts the new payment (store write, validation, activity log, re-render)',
     });
   });
 });

@@ -36,13 +36,28 @@ export function weekdayLabels(): string[] {
   return weekdayTexts.map(([de, en]) => tr(de, en));
 }
 
-/** Month name and year of the date in the current language. */
-export function monthTitle(date: PlanDate): string {
-  return new Intl.DateTimeFormat(localeTag(), { month: 'long', year: 'numeric', timeZone: 'UTC' }).format(new Date(`${date.slice(0, 7)}-01T12:00:00Z`));
+const formats = new Map<string, Intl.DateTimeFormat>();
+
+/** One formatter per language and kind, read at noon UTC so the day never shifts. */
+function formatIn(kind: 'month' | 'day', date: PlanDate): string {
+  const locale = localeTag();
+  const key = `${kind}:${locale}`;
+  let format = formats.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, kind === 'month'
+      ? { month: 'long', year: 'numeric', timeZone: 'UTC' }
+      : { day: 'numeric', month: 'long', year: 'numeric', timeZone: 'UTC' });
+    formats.set(key, format);
+  }
+  return format.format(new Date(`${date}T12:00:00Z`));
 }
 
-const longDay = (date: PlanDate) =>
-  new Intl.DateTimeFormat(localeTag(), { day: 'numeric', month: 'long', year: 'numeric', timeZone: 'UTC' }).format(new Date(`${date}T12:00:00Z`));
+/** Month name and year of the date in the current language. */
+export function monthTitle(date: PlanDate): string {
+  return formatIn('month', `${date.slice(0, 7)}-01`);
+}
+
+const longDay = (date: PlanDate) => formatIn('day', date);
 
 /** The weekday of a date counted from Monday = 0 (Sunday = 6). */
 export function weekdayFromMonday(date: PlanDate): number {

@@ -65,8 +65,16 @@ export function reviewMonths(plan: Plan, today: PlanDate): string[] {
 }
 
 /** Long month name and year in the interface language, read from the 15th at noon UTC. */
+const monthFormats = new Map<string, Intl.DateTimeFormat>();
+
 export function reviewMonthLabel(month: string): string {
-  return new Intl.DateTimeFormat(localeTag(), { month: 'long', year: 'numeric', timeZone: 'UTC' }).format(new Date(`${month}-15T12:00:00Z`));
+  const locale = localeTag();
+  let format = monthFormats.get(locale);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, { month: 'long', year: 'numeric', timeZone: 'UTC' });
+    monthFormats.set(locale, format);
+  }
+  return format.format(new Date(`${month}-15T12:00:00Z`));
 }
 
 /** Booked transactions of the main account in its currency that count for the month. */

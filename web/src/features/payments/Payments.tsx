@@ -16,8 +16,8 @@ import { SubscriptionEditor } from '@/features/subscriptions';
 import { GoalEditor } from '@/features/goals';
 import { PaymentEditor } from './PaymentEditor';
 import {
-  deadlinesIn, deadlinesOn, lastMonth, monthOccurrences, monthOf, monthSums, occurrenceSubtitle, occurrenceTone, openableDate,
-  paymentProjection, paymentWindow, repeatLabel, savedPaymentLines, signedAmount,
+  deadlinesIn, deadlinesOn, monthOccurrences, monthOf, monthSums, occurrenceSubtitle, occurrenceTone, openableDate, paymentWindow,
+  repeatLabel, savedPaymentLines, signedAmount,
 } from './payments';
 import './payments.css';
 
@@ -43,9 +43,10 @@ export function Payments() {
   const { plan } = usePlan();
   const today = todayBerlin();
   const win = useMemo(() => paymentWindow(plan, today), [plan, today]);
-  const projection = useMemo(() => paymentProjection(plan, win), [plan, win]);
-  const lastDay = projection.days.at(-1)?.date ?? win.start;
-  const last = lastMonth(projection, win);
+  // The projection runs from the balance date through the window's end; its occurrences of a month
+  // are read for that month alone.
+  const lastDay = win.end;
+  const last = monthOf(win.end);
   const balanceMonth = monthOf(win.balanceDate);
   const [shown, setShown] = useState(() => monthOf(win.start));
   const [view, setView] = useState<'calendar' | 'list'>('calendar');
@@ -60,7 +61,7 @@ export function Payments() {
   const occurrences = useMemo(() => monthOccurrences(plan, shown, lastDay), [plan, shown, lastDay]);
   const sums = monthSums(occurrences);
   const deadlines = useMemo(() => deadlinesIn(plan, shown), [plan, shown]);
-  const saved = useMemo(() => savedPaymentLines(plan), [plan]);
+  const saved = useMemo(() => (savedOpen ? savedPaymentLines(plan) : []), [plan, savedOpen]);
 
   const openEditor = (next: EditorState) => {
     focus.remember();
@@ -143,7 +144,7 @@ export function Payments() {
       <section className="rec-card payments-saved">
         <button type="button" className="payments-saved-toggle" aria-expanded={savedOpen} aria-controls="payments-saved-list" onClick={() => setSavedOpen((v) => !v)}>
           <span>{tr('Alle eingetragenen Zahlungen', 'All saved payments')}</span>
-          <span className="muted">{tr(`${plan.events.length} Einträge`, `${plan.events.length} entries`)}</span>
+          <span className="muted">{plan.events.length === 1 ? tr('1 Eintrag', '1 entry') : tr(`${plan.events.length} Einträge`, `${plan.events.length} entries`)}</span>
           <ChevronDown size={18} aria-hidden className="payments-saved-chevron" />
         </button>
         <div id="payments-saved-list" hidden={!savedOpen}>

@@ -1,5 +1,5 @@
 export {
-  paymentWindow, paymentProjection, monthOccurrences, monthSums, monthOf, lastMonth, deadlinesIn, deadlinesOn, occurrenceSubtitle, occurrenceTone,
+  paymentWindow, monthOccurrences, monthSums, monthOf, deadlinesIn, deadlinesOn, occurrenceSubtitle, occurrenceTone,
   repeatLabel, savedPaymentLines, signedAmount, openableDate, eventCurrency,
   type PaymentWindow, type MonthSums, type SavedPaymentLine, type RowTone,
 } from './payments';

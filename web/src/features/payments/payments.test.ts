@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
 import type { Plan, PlanEvent } from '@/lib/plan';
-import { projectHorizon } from '@/lib/balances';
+import { projectHorizon, projectThrough } from '@/lib/balances';
 import { event, furtherAccount, goal, stamp, subscription, testPlan, transfer } from '@/lib/forecast/testPlans';
 import { buildPayment, paymentFormFor, paymentMessages, savePayment, type PaymentForm } from './editor';
-import { monthOccurrences, monthSums, openableDate, paymentProjection, paymentWindow, repeatLabel, savedPaymentLines } from './payments';
+import { monthOccurrences, monthSums, openableDate, paymentWindow, repeatLabel, savedPaymentLines } from './payments';
 
 afterEach(() => setLanguage('de'));
 
@@ -22,8 +22,8 @@ describe('the payment window', () => {
   ])('%s', (_name, today, start, end) => {
     const win = paymentWindow(plan(), today);
     expect([win.start, win.end]).toEqual([start, end]);
-    // The projection starts at the balance date either way.
-    const projection = paymentProjection(plan(), win);
+    // The page's projection starts at the balance date either way and ends on the window's last day.
+    const projection = win.start === win.balanceDate ? projectHorizon(plan(), 12) : projectThrough(plan(), win.end);
     expect([projection.days[0].date, projection.days.at(-1)!.date]).toEqual(['2025-03-01', end]);
   });
 
@@ -44,7 +44,7 @@ describe('the sums of a month', () => {
       loans: [{ id: 'l1', direction: 'lent', counterparty: 'Jan', principalCents: 7_000, accountId: 'primary', date: '2025-03-18', repayments: [], createdAt: stamp, updatedAt: stamp }],
     });
     const win = paymentWindow(p, '2025-03-01');
-    const list = monthOccurrences(p, '2025-03-01', paymentProjection(p, win).days.at(-1)!.date);
+    const list = monthOccurrences(p, '2025-03-01', win.end);
     // The transfer and the loan of March count nowhere; the goal's first saving falls in April.
     expect(monthSums(list)).toEqual({ incomeCents: 300_000, expenseCents: 100_000, savingsCents: 0 });
     const april = monthOccurrences(p, '2025-04-01', '2026-02-28');

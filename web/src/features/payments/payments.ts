@@ -5,15 +5,18 @@ import { tr } from '@/lib/i18n';
 import { formatMoney } from '@/lib/money';
 import type { Plan, PlanEvent, Subscription } from '@/lib/plan';
 import { isInternalRecordId, projectedOccurrencesBetween, type Occurrence } from '@/lib/occurrences';
-import { projectHorizon, projectThrough, type Projection } from '@/lib/balances';
 import { formatShortDate, recurrenceLabels } from '@/components/ui/kit';
 import { findAccount } from '@/features/accounts';
 
+/**
+ * The twelve months the page shows. Its projection runs from the balance date through `end`
+ * (`projectHorizon` over 12 months when the start is the balance date, else `projectThrough`).
+ */
 export interface PaymentWindow {
   balanceDate: PlanDate;
   /** The later of today and the balance date. */
   start: PlanDate;
-  /** The day before the date twelve months after the start. */
+  /** The day before the date twelve months after the start: the projection's last day. */
   end: PlanDate;
 }
 
@@ -23,20 +26,9 @@ export function paymentWindow(plan: Plan, today: PlanDate): PaymentWindow {
   return { balanceDate, start, end: addDays(addMonths(start, 12), -1) };
 }
 
-/** The projection of the main account from its balance date through the window's end. */
-export function paymentProjection(plan: Plan, window: PaymentWindow): Projection {
-  return window.start === window.balanceDate ? projectHorizon(plan, 12) : projectThrough(plan, window.end);
-}
-
 /** First day of the month of a date. */
 export function monthOf(date: PlanDate): PlanDate {
   return `${date.slice(0, 7)}-01`;
-}
-
-/** The month of the projection's last day (the window start's month without days). */
-export function lastMonth(projection: Projection, window: PaymentWindow): PlanDate {
-  const last = projection.days.at(-1);
-  return monthOf(last ? last.date : window.start);
 }
 
 /** The occurrences the projection holds in the month, up to the projection's last day. */
