@@ -90,6 +90,11 @@ describe('subscriptions page', () => {
     const [saved] = (await storedPlan(page)).subscriptions;
     expect(saved).toMatchObject({ serviceName: 'Musik', amountCents: 1_099, merchantKey: 'apple', manageUrl: 'https://music.example/abo', accountId: null, category: 'Abonnements' });
     expect(plain(await page.locator('.sub-metrics').textContent())).toContain('Monatlicher Gegenwert10,99 €');
+    // Rarely used: the advice card offers to simulate the cancellation.
+    const advice = page.getByRole('region', { name: 'Hinweise zu deinen Abos' });
+    await advice.getByText('Musik nutzt du nach deiner Angabe selten').waitFor();
+    expect(plain(await advice.textContent())).toContain('10,99 € pro Monat, 131,88 € im Jahr (Monatsgegenwert).');
+    await advice.getByRole('button', { name: 'Kündigung ab 10. März 2025 simulieren' }).waitFor();
 
     // The item: its manage link opens apart, without opener.
     const item = page.locator('.sub-item', { hasText: 'Musik' });
