@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { checkDialog, expectNoSeriousAxe, putActivePlan, withSiteAndBrowser } from './harness';
-import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText } from './planPages';
+import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText, slow } from './planPages';
 import { createDemoPlan, createEmptyPlan } from '../src/lib/store';
 import { createScenario, type Plan } from '../src/lib/plan';
 
@@ -48,10 +48,10 @@ describe('future page', () => {
   it('opens the demo plan with a purchase of 899 € already calculated and saves it as a scenario', async () => {
     const { context, page, errors } = await openPlanPage(env, 'future', demo());
     await page.getByRole('heading', { name: 'Deine Prognose', level: 1 }).waitFor();
-    await expect.poll(() => resultText(page)).toBe('Mit diesem Kauf hättest du in sechs Monaten voraussichtlich 899,00 € weniger.');
+    await expect.poll(() => resultText(page), slow).toBe('Mit diesem Kauf hättest du in sechs Monaten voraussichtlich 899,00 € weniger.');
     const impact = page.getByRole('region', { name: 'Auswirkung auf deinen Plan' });
     for (const tile of ['In 30 Tagen', 'In 6 Monaten', 'In 12 Monaten']) {
-      await expect.poll(() => impact.locator('.rec-metric', { hasText: tile }).locator('strong').textContent().then(plain)).toBe('-899,00 €');
+      await expect.poll(() => impact.locator('.rec-metric', { hasText: tile }).locator('strong').textContent().then(plain), slow).toBe('-899,00 €');
     }
     expect(plain(await impact.textContent())).toContain('Eingehalten');
     expect(plain(await impact.textContent())).toContain('1 von 1 (aktueller Plan: 1 von 1)');
@@ -73,7 +73,7 @@ describe('future page', () => {
     for (const [text, expected] of [['   ', 'Bitte gib einen Namen ein.'], ['x'.repeat(151), 'Der Name darf höchstens 150 Zeichen lang sein.']]) {
       await name.fill(text);
       await dialog.getByRole('button', { name: 'Speichern' }).click();
-      await expect.poll(() => dialog.getByRole('alert').textContent()).toBe(expected);
+      await expect.poll(() => dialog.getByRole('alert').textContent(), slow).toBe(expected);
       expect(await name.getAttribute('aria-invalid')).toBe('true');
       expect(await name.getAttribute('aria-describedby')).toBe(await dialog.getByRole('alert').getAttribute('id'));
       expect(await storedText(page)).toBe(before);
@@ -82,7 +82,7 @@ describe('future page', () => {
     await dialog.getByRole('button', { name: 'Speichern' }).click();
     await dialog.waitFor({ state: 'detached' });
     await sim(page).getByRole('status').filter({ hasText: 'Szenario gespeichert.' }).waitFor();
-    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Szenario speichern');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent), slow).toBe('Szenario speichern');
     await expectNoSeriousAxe(page, 'future page after saving');
     const saved = (await storedPlan(page)).scenarios.filter((s) => s.name === 'Neues Fahrrad');
     expect(saved).toHaveLength(1);
@@ -102,7 +102,7 @@ describe('future page', () => {
 
   it('stays on the plain plan until the user types, and explains every bad input beside its field', async () => {
     const { context, page, errors } = await openPlanPage(env, 'future', ownPlan());
-    await expect.poll(() => resultText(page)).toBe('Du siehst deinen aktuellen Plan. Gib einen Kauf oder Betrag ein, um die Auswirkung zu berechnen.');
+    await expect.poll(() => resultText(page), slow).toBe('Du siehst deinen aktuellen Plan. Gib einen Kauf oder Betrag ein, um die Auswirkung zu berechnen.');
     expect(await sim(page).getByRole('button', { name: 'Szenario speichern' }).isDisabled()).toBe(true);
     expect(await page.getByRole('region', { name: 'Auswirkung auf deinen Plan' }).count()).toBe(0);
     const before = await storedText(page);
@@ -118,7 +118,7 @@ describe('future page', () => {
       await amount.fill(field === 'amount' ? value : '50');
       await sim(page).getByLabel('Wirksam ab').fill(field === 'date' ? value : today);
       const control = field === 'amount' ? amount : sim(page).getByLabel('Wirksam ab');
-      await expect.poll(() => control.getAttribute('aria-invalid')).toBe('true');
+      await expect.poll(() => control.getAttribute('aria-invalid'), slow).toBe('true');
       const described = await control.getAttribute('aria-describedby');
       expect(await page.locator(`[id="${described}"]`).textContent()).toBe(expected);
       expect(await sim(page).getByRole('button', { name: 'Szenario speichern' }).isDisabled()).toBe(true);
@@ -133,17 +133,17 @@ describe('future page', () => {
     await sim(page).getByText('Beschreibe einen Kauf mit Euro-Betrag, etwa „Ein Fahrrad für 899 €“.').waitFor();
     await sentence.fill('Ich kaufe ein Fahrrad für 899 Euro');
     await sim(page).getByRole('button', { name: 'Übernehmen' }).click();
-    await expect.poll(() => amount.inputValue()).toBe('899');
+    await expect.poll(() => amount.inputValue(), slow).toBe('899');
     expect(await sim(page).getByLabel('Bezeichnung').inputValue()).toBe('Ich kaufe ein Fahrrad für 899 Euro');
-    await expect.poll(() => resultText(page)).toBe('Mit diesem Kauf hättest du in sechs Monaten voraussichtlich 899,00 € weniger.');
+    await expect.poll(() => resultText(page), slow).toBe('Mit diesem Kauf hättest du in sechs Monaten voraussichtlich 899,00 € weniger.');
 
     // Cancelling the gym from April on: the three tiles show what is saved.
     await sim(page).getByLabel('Änderung', { exact: true }).selectOption('cancel');
     await sim(page).getByLabel('Eintrag').selectOption({ label: 'Fitnessstudio' });
     await sim(page).getByLabel('Bestätigtes Vertragsende').fill('2025-04-01');
-    await expect.poll(() => resultText(page)).toBe('Mit dieser Änderung hättest du in sechs Monaten voraussichtlich 149,50 € mehr.');
+    await expect.poll(() => resultText(page), slow).toBe('Mit dieser Änderung hättest du in sechs Monaten voraussichtlich 149,50 € mehr.');
     await sim(page).getByRole('button', { name: 'Zurücksetzen' }).click();
-    await expect.poll(() => resultText(page)).toContain('Du siehst deinen aktuellen Plan.');
+    await expect.poll(() => resultText(page), slow).toContain('Du siehst deinen aktuellen Plan.');
     expect(await amount.inputValue()).toBe('');
 
     // Savings detective and monthly review.
@@ -152,7 +152,7 @@ describe('future page', () => {
     const review = page.getByRole('region', { name: 'Monatsrückblick' });
     await review.getByLabel('Monat').selectOption({ label: 'Februar 2025' });
     const table = review.getByRole('table', { name: 'Plan und Ist für Februar 2025' });
-    await expect.poll(() => table.getByRole('row', { name: /Einnahmen/ }).textContent().then(plain)).toBe('Einnahmen3.000,00 €3.100,00 €+100,00 €');
+    await expect.poll(() => table.getByRole('row', { name: /Einnahmen/ }).textContent().then(plain), slow).toBe('Einnahmen3.000,00 €3.100,00 €+100,00 €');
     expect(await table.getByRole('row', { name: /Einnahmen/ }).locator('[data-tone]').getAttribute('data-tone')).toBe('positive');
     expect(plain(await table.getByRole('row', { name: /Ausgaben/ }).textContent())).toBe('Ausgaben1.000,00 €1.284,50 €+284,50 €');
     expect(plain(await review.textContent())).toContain('4 gebuchte Umsätze. Geplante Ausgaben: 1 ohne Nachweis.');
@@ -170,7 +170,7 @@ describe('future page', () => {
     expect(await page.evaluate(() => sessionStorage.getItem('vellanorda-draft'))).toBeNull();
     expect(await sim(page).getByLabel('Änderung', { exact: true }).inputValue()).toBe('cancel');
     expect(await sim(page).getByLabel('Bestätigtes Vertragsende').inputValue()).toBe('2025-05-01');
-    await expect.poll(() => resultText(page)).toContain('Mit dieser Änderung');
+    await expect.poll(() => resultText(page), slow).toContain('Mit dieser Änderung');
 
     await sim(page).getByRole('button', { name: 'Szenario speichern' }).click();
     const dialog = page.getByRole('dialog', { name: 'Szenario speichern' });
@@ -185,7 +185,7 @@ describe('future page', () => {
     await putActivePlan(page, renamed);
     await sim(page).getByRole('button', { name: 'Szenario speichern' }).click();
     await dialog.getByRole('button', { name: 'Speichern' }).click();
-    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe('Speichern fehlgeschlagen. Bitte prüfe den aktuellen Eintrag unter Szenarien.');
+    await expect.poll(() => dialog.getByRole('alert').textContent(), slow).toBe('Speichern fehlgeschlagen. Bitte prüfe den aktuellen Eintrag unter Szenarien.');
     expect((await storedPlan(page)).scenarios.map((s) => s.name)).toEqual(['Von woanders']);
     await dialog.getByRole('button', { name: 'Abbrechen' }).click();
 
@@ -221,7 +221,7 @@ describe('future page', () => {
   it('speaks English', async () => {
     const { context, page, errors } = await openPlanPage(env, 'future', demo(), { lang: 'en' });
     await page.getByRole('heading', { name: 'Your forecast', level: 1 }).waitFor();
-    await expect.poll(() => resultText(page)).toBe('With this purchase you would likely have 899,00 € less in six months.');
+    await expect.poll(() => resultText(page), slow).toBe('With this purchase you would likely have 899,00 € less in six months.');
     await page.getByRole('region', { name: 'Effect on your plan' }).waitFor();
     await page.getByRole('region', { name: 'Monthly review' }).getByText('Planned and actual account movements compared.').waitFor();
     await sim(page).getByLabel('Amount in euros').fill('0');

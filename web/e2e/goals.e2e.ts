@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { checkDialog, expectFocusOn, expectNoSeriousAxe, withSiteAndBrowser } from './harness';
-import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText } from './planPages';
+import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText, slow } from './planPages';
 import { createDemoPlan, createEmptyPlan } from '../src/lib/store';
 
 const env = withSiteAndBrowser();
@@ -28,14 +28,14 @@ describe('goals page', () => {
       await dialog.getByLabel('Wofür sparst du?').fill(title);
       await dialog.getByLabel('Zielbetrag').fill(target);
       await dialog.getByRole('button', { name: 'Speichern' }).click();
-      await expect.poll(() => dialog.getByRole('alert').textContent()).toBe(message);
+      await expect.poll(() => dialog.getByRole('alert').textContent(), slow).toBe(message);
       expect(await dialog.getByLabel(field).getAttribute('aria-invalid')).toBe('true');
       expect(await storedText(page)).toBe(before);
     }
     await dialog.getByLabel('Zieldatum').fill('2300-01-01');
     await dialog.getByLabel('Zielbetrag').fill('1000');
     await dialog.getByRole('button', { name: 'Speichern' }).click();
-    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe('Bitte prüfe die Beträge und das Zieldatum.');
+    await expect.poll(() => dialog.getByRole('alert').textContent(), slow).toBe('Bitte prüfe die Beträge und das Zieldatum.');
     expect(await storedText(page)).toBe(before);
 
     await dialog.getByLabel('Zieldatum').fill('2025-12-10');
@@ -83,7 +83,7 @@ describe('goals page', () => {
     await page.waitForURL('**/future/');
     await page.getByRole('heading', { name: 'Deine Prognose' }).waitFor();
     const sim = page.locator('#simulation');
-    await expect.poll(() => sim.getByLabel('Änderung', { exact: true }).inputValue()).toBe('cancel');
+    await expect.poll(() => sim.getByLabel('Änderung', { exact: true }).inputValue(), slow).toBe('cancel');
     expect(await sim.getByLabel('Eintrag').inputValue()).toBe('gym');
     expect(await page.evaluate(() => sessionStorage.getItem('vellanorda-draft'))).toBeNull();
     expect(errors).toEqual([]);

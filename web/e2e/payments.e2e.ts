@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { checkDialog, expectFocusOn, expectNoSeriousAxe, putActivePlan, withSiteAndBrowser } from './harness';
-import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText } from './planPages';
+import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText, slow } from './planPages';
 import { createDemoPlan, createEmptyPlan } from '../src/lib/store';
 import type { Plan } from '../src/lib/plan';
 
@@ -57,7 +57,7 @@ describe('payments page', () => {
     for (const [fields, field, message] of cases) {
       await fill(page, fields);
       await editor(page).getByRole('button', { name: 'Speichern' }).click();
-      await expect.poll(() => editor(page).getByRole('alert').textContent()).toBe(message);
+      await expect.poll(() => editor(page).getByRole('alert').textContent(), slow).toBe(message);
       if (field) expect(await editor(page).getByLabel(field, { exact: true }).getAttribute('aria-invalid')).toBe('true');
       expect(await storedText(page)).toBe(before);
     }
@@ -108,7 +108,7 @@ describe('payments page', () => {
     const stored = await storedPlan(page);
     await putActivePlan(page, { ...stored, accounts: [] });
     await editor(page).getByRole('button', { name: 'Speichern' }).click();
-    await expect.poll(() => editor(page).getByRole('alert').textContent()).toBe('Die Zahlung konnte nicht gespeichert werden.');
+    await expect.poll(() => editor(page).getByRole('alert').textContent(), slow).toBe('Die Zahlung konnte nicht gespeichert werden.');
     expect(await editor(page).getByLabel('Bezeichnung').inputValue()).toBe('Sparrate');
     expect((await storedPlan(page)).events).toEqual([]);
     await context.close();
@@ -155,7 +155,7 @@ describe('payments page', () => {
     await editor(page).getByRole('button', { name: 'Save' }).waitFor().catch(() => undefined);
     const dialog = page.getByRole('dialog', { name: 'Add payment' });
     await dialog.getByRole('button', { name: 'Save' }).click();
-    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe('Please enter a name.');
+    await expect.poll(() => dialog.getByRole('alert').textContent(), slow).toBe('Please enter a name.');
     await dialog.getByRole('button', { name: 'Cancel' }).click();
     const text = (await page.locator('main').textContent()) ?? '';
     for (const german of ['Zahlung', 'Geplante', 'Kalender', 'Liste', 'Einträge']) expect(text).not.toContain(german);

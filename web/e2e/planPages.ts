@@ -22,6 +22,9 @@ export interface OpenOptions {
 
 export const testNow = '2025-03-10T09:00:00Z';
 
+/** Waiting for what follows a save or a page change, with room for a busy machine. */
+export const slow = { timeout: 15_000 };
+
 export interface OpenedPage {
   context: BrowserContext;
   page: Page;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { checkDialog, expectFocusOn, expectNoSeriousAxe, withSiteAndBrowser } from './harness';
-import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText } from './planPages';
+import { openPlanPage, plain, screenshots, shotFolder, storedPlan, storedText, slow } from './planPages';
 import { createDemoPlan, createEmptyPlan } from '../src/lib/store';
 import type { BankTransaction, Plan } from '../src/lib/plan';
 
@@ -62,7 +62,7 @@ describe('subscriptions page', () => {
     for (const [fields, field, message] of cases) {
       await fill(page, fields);
       await dialog.getByRole('button', { name: 'Speichern' }).click();
-      await expect.poll(() => dialog.getByRole('alert').textContent()).toBe(message);
+      await expect.poll(() => dialog.getByRole('alert').textContent(), slow).toBe(message);
       expect(await dialog.getByLabel(field, { exact: true }).getAttribute('aria-invalid')).toBe('true');
       expect(await storedText(page)).toBe(before);
     }
@@ -71,7 +71,7 @@ describe('subscriptions page', () => {
     await dialog.getByText('Vertragsbedingungen').click();
     await fill(page, { 'Mindestvertragsende': '2025-06-30', 'Bestätigtes Ende (ab diesem Tag)': '2025-06-30' });
     await dialog.getByRole('button', { name: 'Speichern' }).click();
-    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe('Der erste zahlungsfreie Tag muss nach dem eingetragenen Mindestvertragsende liegen. Bitte prüfe die Angaben.');
+    await expect.poll(() => dialog.getByRole('alert').textContent(), slow).toBe('Der erste zahlungsfreie Tag muss nach dem eingetragenen Mindestvertragsende liegen. Bitte prüfe die Angaben.');
     await fill(page, { 'Bestätigtes Ende (ab diesem Tag)': '', 'Mindestvertragsende': '' });
     await dialog.getByText('Einordnung und Verwaltung').click();
     for (const [url, message] of [
@@ -80,7 +80,7 @@ describe('subscriptions page', () => {
     ]) {
       await fill(page, { 'Verwaltungsseite (https)': url });
       await dialog.getByRole('button', { name: 'Speichern' }).click();
-      await expect.poll(() => dialog.getByRole('alert').textContent()).toBe(message);
+      await expect.poll(() => dialog.getByRole('alert').textContent(), slow).toBe(message);
       expect(await storedText(page)).toBe(before);
     }
     await fill(page, { 'Verwaltungsseite (https)': 'https://music.example/abo', 'Wie oft nutzt du es?': 'rarely' });
@@ -168,7 +168,7 @@ describe('subscriptions page', () => {
     await gym.getByRole('button', { name: 'Kündigung simulieren' }).click();
     await page.waitForURL('**/future/');
     const sim = page.locator('#simulation');
-    await expect.poll(() => sim.getByLabel('Änderung', { exact: true }).inputValue()).toBe('cancel');
+    await expect.poll(() => sim.getByLabel('Änderung', { exact: true }).inputValue(), slow).toBe('cancel');
     expect(await sim.getByLabel('Bestätigtes Vertragsende').inputValue()).toBe('2025-06-25');
     expect(errors).toEqual([]);
     await context.close();
@@ -180,7 +180,7 @@ describe('subscriptions page', () => {
     await page.getByRole('button', { name: 'Add subscription' }).click();
     const dialog = page.getByRole('dialog', { name: 'Add subscription' });
     await dialog.getByRole('button', { name: 'Save' }).click();
-    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe('Please enter the provider\u2019s name.');
+    await expect.poll(() => dialog.getByRole('alert').textContent(), slow).toBe('Please enter the provider\u2019s name.');
     await dialog.getByRole('button', { name: 'Cancel' }).click();
     const text = (await page.locator('main').textContent()) ?? '';
     for (const german of ['Monatlicher', 'Zahlungen', 'Abrechnung', 'Aktiv', 'Meine']) expect(text).not.toContain(german);

@@ -32,7 +32,13 @@ const storedEvents = () => execAsync(`
   const open = indexedDB.open('vellanorda-local-v1', 1);
   open.onsuccess = () => {
     const request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
-    request.onsuccess = () => { open.result.close(); done(request.result ? request.result.events : null); };
+    // A plain plan is stored as the bytes of its JSON text.
+    request.onsuccess = () => {
+      open.result.close();
+      const raw = request.result;
+      const plan = raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw;
+      done(plan ? plan.events : null);
+    };
     request.onerror = () => done('error');
   };
   open.onerror = () => done('error');`);
@@ -48,6 +54,8 @@ async function main() {
   const heading = await until('the payments page', () => exec(`return document.querySelector('main h1')?.textContent ?? null;`), 20000).catch((e) => e.message);
   check('the payments page opens in the window', heading === 'Zahlungskalender', String(heading));
   check('a fresh plan holds no payments', JSON.stringify(await until('the stored plan', storedEvents)) === '[]');
+  // The launch overlay covers the page until it has faded out.
+  await until('the launch overlay to go', () => exec(`return !document.querySelector('.launch');`), 15000);
 
   await click(await element(button('Zahlung hinzufügen', "document.querySelector('.rec-page-head')"), 'the add button'));
   const title = await element(control('Bezeichnung'), 'the name field');
