@@ -221,7 +221,7 @@ describe('future page', () => {
   it('speaks English', async () => {
     const { context, page, errors } = await openPlanPage(env, 'future', demo(), { lang: 'en' });
     await page.getByRole('heading', { name: 'Your forecast', level: 1 }).waitFor();
-    await expect.poll(() => resultText(page), slow).toBe('With this purchase you would likely have 899,00 € less in six months.');
+    await expect.poll(() => resultText(page), slow).toBe('With this purchase you would likely have €899.00 less in six months.');
     await page.getByRole('region', { name: 'Effect on your plan' }).waitFor();
     await page.getByRole('region', { name: 'Monthly review' }).getByText('Planned and actual account movements compared.').waitFor();
     await sim(page).getByLabel('Amount in euros').fill('0');

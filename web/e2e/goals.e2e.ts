@@ -94,7 +94,7 @@ describe('goals page', () => {
     const { context, page, errors } = await openPlanPage(env, 'goals', createDemoPlan(today), { lang: 'en' });
     await page.getByRole('heading', { name: 'Savings goals', level: 1 }).waitFor();
     const card = page.getByRole('article', { name: 'Sommerurlaub' });
-    expect(plain(await card.textContent())).toContain('720,00 € of 1.800,00 €');
+    expect(plain(await card.textContent())).toContain('€720.00 of €1,800.00');
     const text = (await page.locator('main').textContent()) ?? '';
     for (const german of ['Bereits', 'erreicht', 'Sparrate', 'Priorität', 'Bis ']) expect(text).not.toContain(german);
     expect(errors).toEqual([]);

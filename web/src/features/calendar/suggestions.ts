@@ -3,7 +3,7 @@
 import type { PlanDate } from '@/lib/dates';
 import { hash64 } from '@/lib/hash';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Account, Plan } from '@/lib/plan';
 import { defaultStorage } from '@/features/categories';
 import { billingPlatformLabels } from '@/features/merchants';
@@ -103,7 +103,7 @@ export interface SuggestionText {
 }
 
 export function suggestionText(plan: Plan, s: Suggestion): SuggestionText {
-  const amount = formatMoney(s.amountCents);
+  const amount = formatAmount(s.amountCents);
   const rhythm = rhythmLabels[s.recurrence];
   const other = s.accountId !== plan.account.id ? ` · ${plan.accounts.find((a) => a.id === s.accountId)?.name ?? ''}` : '';
   const platform = s.platform ? billingPlatformLabels[s.platform] : '';

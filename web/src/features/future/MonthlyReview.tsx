@@ -1,7 +1,7 @@
 'use client';
 import { useId, useMemo, useState } from 'react';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { PlanDate } from '@/lib/dates';
 import type { Plan } from '@/lib/plan';
 import { formatShortDate } from '@/components/ui';
@@ -10,7 +10,7 @@ import { spendingByCategory } from '@/features/budgets';
 import { categoryBarPercent, monthlyReview, reviewDifference, reviewMonthLabel, reviewMonths, reviewNote } from './review';
 
 function signed(cents: number, currency: string): string {
-  return `${cents > 0 ? '+' : ''}${formatMoney(cents, currency)}`;
+  return `${cents > 0 ? '+' : ''}${formatAmount(cents, currency)}`;
 }
 
 /** Past months of the main account: planned against booked, where the money went, what was missing. */
@@ -22,7 +22,7 @@ export function MonthlyReview({ plan, today }: { plan: Plan; today: PlanDate }) 
   const spending = useMemo(() => spendingByCategory(plan, month, readCategoryRules()), [plan, month]);
   const selectId = useId();
   const currency = data.currency;
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
   const label = reviewMonthLabel(month);
   const missing = data.items.filter((i) => i.status === 'no-evidence');
   const largest = spending?.categories[0]?.cents ?? 0;

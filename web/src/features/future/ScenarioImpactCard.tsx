@@ -1,6 +1,6 @@
 'use client';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Plan, ScenarioChange } from '@/lib/plan';
 import { formatShortDate } from '@/components/ui';
 import { ScenarioDiffExplain } from '@/features/insights';
@@ -16,7 +16,7 @@ function toneOf(cents: number): 'positive' | 'negative' | 'neutral' {
 /** What the changes do to the plan: three differences, the lowest balance, the buffer and the goals. */
 export function ScenarioImpactCard({ plan, changes, result }: { plan: Plan; changes: readonly ScenarioChange[]; result: WhatIfResult }) {
   const currency = plan.account.currency || 'EUR';
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
   const buffer = plan.bufferCents;
   const below = result.lowestCents < buffer;
   const sim = goalCounts(result.sim);

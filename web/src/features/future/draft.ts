@@ -2,11 +2,10 @@
 // and what the future page makes of it.
 import { addDays, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount, formatDay } from '@/lib/format';
 import { scenarioSchema, type Plan, type Scenario, type ScenarioChange, type Subscription } from '@/lib/plan';
 import { subscriptionPriceOn } from '@/lib/occurrences';
 import { recurrenceLabels } from '@/components/ui/kit';
-import { formatDay } from '@/features/shell/routes';
 import { germanAmountText, type ScenarioTemplateInput } from './templates';
 
 export const draftStorageKey = 'vellanorda-draft';
@@ -128,11 +127,11 @@ export function contractSchedule(subscription: Subscription, currency = 'EUR'): 
     .map((d) => ({
       key: `tariff:${d}`,
       label: tr('Tarif ab ', 'Plan from ') + mediumDate(d),
-      amount: `${formatMoney(subscriptionPriceOn(subscription, d), currency)} ${frequency}`,
+      amount: `${formatAmount(subscriptionPriceOn(subscription, d), currency)} ${frequency}`,
     }));
   phases.forEach((phase, index) => {
     if (phase.kind !== 'once') return;
-    lines.push({ key: `once:${index}`, label: tr('Einmalig am ', 'One-off on ') + mediumDate(phase.startDate), amount: formatMoney(phase.amountCents, currency) });
+    lines.push({ key: `once:${index}`, label: tr('Einmalig am ', 'One-off on ') + mediumDate(phase.startDate), amount: formatAmount(phase.amountCents, currency) });
   });
   if (end) lines.push({ key: 'end', label: tr('Letzter Vertragstag', 'Last contract day'), amount: mediumDate(addDays(end, -1)) });
   return lines;

@@ -222,7 +222,7 @@ describe('the what-if result', () => {
     expect(resultSentence(0, true).lead).toBe('In sechs Monaten ergibt sich kein Unterschied zu deinem aktuellen Plan.');
     expect(resultSentence(-89_900, true)).toEqual({ lead: 'Mit diesem Kauf hättest du in sechs Monaten voraussichtlich', amount: '899,00\u00a0€ weniger', tail: '.' });
     setLanguage('en');
-    expect(resultSentence(5_000, false)).toEqual({ lead: 'With this change you would likely have', amount: '50,00\u00a0€ more', tail: ' in six months.' });
+    expect(resultSentence(5_000, false)).toEqual({ lead: 'With this change you would likely have', amount: '€50.00 more', tail: ' in six months.' });
   });
 
   it('lists a goal that becomes unreachable in the scenario', async () => {

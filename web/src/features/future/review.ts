@@ -1,7 +1,7 @@
 // The monthly review: one calendar month of the main account, planned against booked.
 // Actual values are never estimated: without booked transactions they stay null.
 import { addDays, addMonths, type PlanDate } from '@/lib/dates';
-import { localeTag, tr } from '@/lib/i18n';
+import { labelTable, localeTag, tr } from '@/lib/i18n';
 import type { BankTransaction, Plan } from '@/lib/plan';
 import { isInternalRecordId, occurrencesBetween } from '@/lib/occurrences';
 
@@ -17,10 +17,7 @@ const statusTexts: Record<ReviewStatus, readonly [string, string]> = {
   upcoming: ['steht aus', 'upcoming'],
 };
 
-export const reviewStatusLabels: Readonly<Record<ReviewStatus, string>> = Object.defineProperties(
-  {} as Record<ReviewStatus, string>,
-  Object.fromEntries(reviewStatusOrder.map((s) => [s, { enumerable: true, get: () => tr(...statusTexts[s]) }])),
-);
+export const reviewStatusLabels: Readonly<Record<ReviewStatus, string>> = labelTable(statusTexts);
 
 export interface ReviewItem {
   occurrenceId: string;

@@ -1,10 +1,10 @@
 // The what-if templates: one form, ten kinds of change, turned into scenario changes.
 import { addDays, addMonths, isValidDate, type PlanDate } from '@/lib/dates';
-import { tr } from '@/lib/i18n';
+import { labelTable, tr } from '@/lib/i18n';
+import { formatAmount, formatDay } from '@/lib/format';
 import { newId } from '@/lib/ids';
-import { AmountError, formatMoney, parseAmount } from '@/lib/money';
+import { AmountError, parseAmount } from '@/lib/money';
 import { createEvent, createSubscription, type Plan, type PlanEvent, type ScenarioChange } from '@/lib/plan';
-import { formatDay } from '@/features/shell/routes';
 
 export const scenarioTemplateTypes = [
   'purchase', 'postpone', 'expense', 'income', 'lowerIncome', 'reduce', 'annual', 'subscription', 'cancel', 'pause',
@@ -24,11 +24,8 @@ const labelTexts: Record<ScenarioTemplateType, readonly [string, string]> = {
   pause: ['Einkommen unterbrechen', 'Pause income'],
 };
 
-/** Label of each template type in the current language (read when used), in select order. */
-export const scenarioTemplateLabels: Readonly<Record<ScenarioTemplateType, string>> = Object.defineProperties(
-  {} as Record<ScenarioTemplateType, string>,
-  Object.fromEntries(scenarioTemplateTypes.map((type) => [type, { enumerable: true, get: () => tr(...labelTexts[type]) }])),
-);
+/** Label of each template type in the current language (read when used). */
+export const scenarioTemplateLabels: Readonly<Record<ScenarioTemplateType, string>> = labelTable(labelTexts);
 
 /** Types that act on an existing payment or subscription. */
 export const entryTemplateTypes: ReadonlySet<ScenarioTemplateType> = new Set(['postpone', 'lowerIncome', 'reduce', 'cancel', 'pause']);
@@ -263,7 +260,7 @@ export function germanAmountText(cents: number): string {
 
 /** One line of text describing a scenario change. */
 export function describeScenarioChange(change: ScenarioChange, currency = 'EUR'): string {
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
   switch (change.type) {
     case 'event':
       return `${change.event.title} · ${money(change.event.amountCents)}${tr(' · ab ', ' · from ')}${formatDay(change.event.nextOccurrenceDate)}`;

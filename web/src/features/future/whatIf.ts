@@ -2,7 +2,7 @@
 // three horizons, the lowest balance with the changes, and the texts the page shows about them.
 import { addDays, addMonths, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Plan, ScenarioChange } from '@/lib/plan';
 import { projectHorizon, projectThrough, type DayBalance, type Projection } from '@/lib/balances';
 
@@ -59,7 +59,7 @@ export function resultSentence(delta6: number, purchase: boolean, currency = 'EU
     };
   }
   const lead = purchase ? tr('Mit diesem Kauf', 'With this purchase') : tr('Mit dieser Änderung', 'With this change');
-  const amount = `${formatMoney(Math.abs(delta6), currency)} ${delta6 < 0 ? tr('weniger', 'less') : tr('mehr', 'more')}`;
+  const amount = `${formatAmount(Math.abs(delta6), currency)} ${delta6 < 0 ? tr('weniger', 'less') : tr('mehr', 'more')}`;
   return {
     lead: `${lead} ${tr('hättest du in sechs Monaten voraussichtlich', 'you would likely have')}`,
     amount,

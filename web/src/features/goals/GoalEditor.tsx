@@ -2,7 +2,7 @@
 import { useId, useRef, useState, type FormEvent } from 'react';
 import { tr } from '@/lib/i18n';
 import type { Goal } from '@/lib/plan';
-import { CheckedField, FormActions, Sheet } from '@/components/ui';
+import { CheckedField, FormActions, Sheet, useFormErrors } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { buildGoal, goalFormFor, goalMessages, maxGoalTitleLength, removeGoal, saveGoal, type GoalField, type GoalForm } from './goals';
 
@@ -23,28 +23,31 @@ function MoneyField({ label, value, error, onChange }: { label: string; value: s
 export function GoalEditor({ record, close }: { record: Goal | null; close: () => void }) {
   const { plan, update } = usePlan();
   const [form, setForm] = useState<GoalForm>(() => goalFormFor(plan, record));
-  const [problem, setProblem] = useState<{ field: GoalField | null; message: string } | null>(null);
+  const { formRef, errors: fieldErrorsShown, show: showFieldErrors, clear: clearFieldErrors } = useFormErrors<GoalField>();
+  const [problem, setProblem] = useState<string | null>(null);
   const busy = useRef(false);
   const noteId = useId();
   const set = (patch: Partial<GoalForm>) => {
     setForm((current) => ({ ...current, ...patch }));
     setProblem(null);
+    clearFieldErrors();
   };
-  const errorOf = (field: GoalField) => (problem?.field === field ? problem.message : null);
+  const errorOf = (field: GoalField) => fieldErrorsShown[field] ?? null;
 
   const submit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     if (busy.current) return;
     const built = buildGoal(plan, record, form);
     if (!built.ok) {
-      setProblem({ field: built.field, message: built.message });
+      if (built.field) showFieldErrors({ [built.field]: built.message } as Partial<Record<GoalField, string>>);
+      else setProblem(built.message);
       return;
     }
     busy.current = true;
     const saved = await update((current) => saveGoal(current, built.goal));
     busy.current = false;
     if (saved) close();
-    else setProblem({ field: null, message: goalMessages.failed() });
+    else setProblem(goalMessages.failed());
   };
 
   const remove = async () => {
@@ -53,12 +56,12 @@ export function GoalEditor({ record, close }: { record: Goal | null; close: () =
     const removed = await update((current) => removeGoal(current, record.id));
     busy.current = false;
     if (removed) close();
-    else setProblem({ field: null, message: tr('Das Sparziel konnte nicht gelöscht werden.', 'The savings goal could not be deleted.') });
+    else setProblem(tr('Das Sparziel konnte nicht gelöscht werden.', 'The savings goal could not be deleted.'));
   };
 
   return (
     <Sheet title={record ? tr('Sparziel bearbeiten', 'Edit savings goal') : tr('Sparziel anlegen', 'Add savings goal')} close={close}>
-      <form className="rec-form" onSubmit={submit} noValidate>
+      <form ref={formRef} className="rec-form" onSubmit={submit} noValidate>
         <CheckedField label={tr('Wofür sparst du?', 'What are you saving for?')} error={errorOf('title')} wide>
           {(a11y) => (
             <input type="text" value={form.title} maxLength={maxGoalTitleLength} autoComplete="off" placeholder={tr('z. B. Sommerurlaub', 'e.g. summer holiday')}
@@ -98,7 +101,7 @@ export function GoalEditor({ record, close }: { record: Goal | null; close: () =
             {tr('Nur mit dieser Option verringert die Sparrate deinen prognostizierten Kontostand.', 'Only with this option does the saving lower your forecast balance.')}
           </small>
         </div>
-        {problem && problem.field === null ? <p role="alert" className="rec-field-error rec-wide">{problem.message}</p> : null}
+        {problem ? <p role="alert" className="rec-field-error rec-wide">{problem}</p> : null}
         <FormActions close={close} onDelete={record ? () => void remove() : undefined} />
       </form>
     </Sheet>

@@ -3,7 +3,8 @@
 import { ZodError } from 'zod';
 import { addMonths, isValidDate, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney, parseAmount } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
+import { parseAmount } from '@/lib/money';
 import { createGoal, nowTimestamp, type Account, type Goal, type Plan, type Subscription } from '@/lib/plan';
 import { accountView } from '@/lib/occurrences';
 import { goalSavedOnAccount, projectHorizon, subscriptionMonthlyEquivalent, type GoalForecast } from '@/lib/balances';
@@ -22,7 +23,7 @@ export interface GoalView {
 
 /** Amount text in the account's currency (German format for every currency). */
 export function goalMoney(cents: number, currency: string): string {
-  return formatMoney(cents, currency);
+  return formatAmount(cents, currency);
 }
 
 export function goalProgress(goal: Pick<Goal, 'alreadySavedCents' | 'targetAmountCents'>): number {
@@ -137,8 +138,8 @@ export function boosterOutcome(plan: Plan, goal: Goal, candidate: BoosterCandida
   const after = projectGoalReachDate(goal, asOf, { monthlyCents: candidate.extraCents, from: candidate.effectiveDate });
   const monthsEarlier = before.date && after.date ? before.installments - after.installments : null;
   const lead = tr(
-    `Frühestes Ende von ${candidate.subscription.serviceName}: ${longDate(candidate.effectiveDate)}. Legst du ab dann ${formatMoney(candidate.extraCents, currency)} im Monat zusätzlich zurück, `,
-    `Earliest end of ${candidate.subscription.serviceName}: ${longDate(candidate.effectiveDate)}. If you put aside an extra ${formatMoney(candidate.extraCents, currency)} a month from then, `,
+    `Frühestes Ende von ${candidate.subscription.serviceName}: ${longDate(candidate.effectiveDate)}. Legst du ab dann ${formatAmount(candidate.extraCents, currency)} im Monat zusätzlich zurück, `,
+    `Earliest end of ${candidate.subscription.serviceName}: ${longDate(candidate.effectiveDate)}. If you put aside an extra ${formatAmount(candidate.extraCents, currency)} a month from then, `,
   );
   let tail: string;
   if (after.date && monthsEarlier !== null && monthsEarlier > 0) {

@@ -3,7 +3,7 @@ import { useId, useRef, useState, type FormEvent } from 'react';
 import { tr } from '@/lib/i18n';
 import type { PlanDate } from '@/lib/dates';
 import type { CustomRecurrence, PlanEvent, RecurrenceType } from '@/lib/plan';
-import { accountOptions, CheckedField, defaultCategories, FormActions, recurrenceLabels, Sheet } from '@/components/ui';
+import { accountOptions, CheckedField, defaultCategories, FormActions, recurrenceLabels, Sheet, useFormErrors } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { buildPayment, maxNoteLength, maxTitleLength, paymentFormFor, paymentMessages, removePayment, savePayment, type PaymentField, type PaymentForm } from './editor';
 
@@ -22,7 +22,8 @@ export interface PaymentEditorProps {
 export function PaymentEditor({ record, date, close }: PaymentEditorProps) {
   const { plan, update } = usePlan();
   const [form, setForm] = useState<PaymentForm>(() => paymentFormFor(record, date));
-  const [problem, setProblem] = useState<{ field: PaymentField | null; message: string } | null>(null);
+  const { formRef, errors: fieldErrorsShown, show: showFieldErrors, clear: clearFieldErrors } = useFormErrors<PaymentField>();
+  const [problem, setProblem] = useState<string | null>(null);
   const busy = useRef(false);
   const listId = useId();
   const options = accountOptions(plan);
@@ -30,22 +31,24 @@ export function PaymentEditor({ record, date, close }: PaymentEditorProps) {
   const set = (patch: Partial<PaymentForm>) => {
     setForm((current) => ({ ...current, ...patch }));
     setProblem(null);
+    clearFieldErrors();
   };
-  const errorOf = (field: PaymentField) => (problem?.field === field ? problem.message : null);
+  const errorOf = (field: PaymentField) => fieldErrorsShown[field] ?? null;
 
   const submit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     if (busy.current) return;
     const built = buildPayment(plan, record, form);
     if (!built.ok) {
-      setProblem({ field: built.field, message: built.message });
+      if (built.field) showFieldErrors({ [built.field]: built.message } as Partial<Record<PaymentField, string>>);
+      else setProblem(built.message);
       return;
     }
     busy.current = true;
     const saved = await update((current) => savePayment(current, built.event, !record));
     busy.current = false;
     if (saved) close();
-    else setProblem({ field: null, message: paymentMessages.failed() });
+    else setProblem(paymentMessages.failed());
   };
 
   const remove = async () => {
@@ -55,13 +58,13 @@ export function PaymentEditor({ record, date, close }: PaymentEditorProps) {
     const removed = await update((current) => removePayment(current, record.id));
     busy.current = false;
     if (removed) close();
-    else setProblem({ field: null, message: tr('Die Zahlung konnte nicht gelöscht werden.', 'The payment could not be deleted.') });
+    else setProblem(tr('Die Zahlung konnte nicht gelöscht werden.', 'The payment could not be deleted.'));
   };
 
   const income = form.direction === 'income';
   return (
     <Sheet title={record ? tr('Zahlung bearbeiten', 'Edit payment') : tr('Zahlung hinzufügen', 'Add payment')} close={close}>
-      <form className="rec-form payment-form" onSubmit={submit} noValidate>
+      <form ref={formRef} className="rec-form payment-form" onSubmit={submit} noValidate>
         <div className="rec-wide payment-direction" role="group" aria-label={tr('Richtung', 'Direction')}>
           <button type="button" aria-pressed={!income} onClick={() => set({ direction: 'expense' })}>{tr('Ausgabe', 'Expense')}</button>
           <button type="button" aria-pressed={income} onClick={() => set({ direction: 'income' })}>{tr('Einnahme', 'Income')}</button>
@@ -137,7 +140,7 @@ export function PaymentEditor({ record, date, close }: PaymentEditorProps) {
         <CheckedField label={tr('Notiz (optional)', 'Note (optional)')} error={errorOf('note')} wide>
           {(a11y) => <textarea name="note" rows={2} maxLength={maxNoteLength} value={form.note} onChange={(e) => set({ note: e.target.value })} {...a11y} />}
         </CheckedField>
-        {problem && problem.field === null ? <p role="alert" className="rec-field-error rec-wide">{problem.message}</p> : null}
+        {problem ? <p role="alert" className="rec-field-error rec-wide">{problem}</p> : null}
         <FormActions close={close} onDelete={record ? () => void remove() : undefined} />
       </form>
     </Sheet>

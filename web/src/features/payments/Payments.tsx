@@ -5,7 +5,7 @@ import { AlertTriangle, ChevronLeft, ChevronRight, ChevronDown } from 'lucide-re
 import { useMemo, useState } from 'react';
 import { addMonths, todayBerlin, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import { isInternalRecordId, type Occurrence } from '@/lib/occurrences';
 import {
   CategoryIcon, EmptyState, Metric, PageHeader, QueryParamHandler, Sheet, formatShortDate, useFocusReturn,
@@ -56,7 +56,7 @@ export function Payments() {
   const [savedOpen, setSavedOpen] = useState(false);
   const focus = useFocusReturn();
   const currency = plan.account.currency || 'EUR';
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
 
   const occurrences = useMemo(() => monthOccurrences(plan, shown, lastDay), [plan, shown, lastDay]);
   const sums = monthSums(occurrences);

@@ -2,7 +2,7 @@
 // month of it, the month's sums, and the texts of occurrences and saved payments.
 import { addDays, addMonths, isValidDate, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Plan, PlanEvent, Subscription } from '@/lib/plan';
 import { isInternalRecordId, projectedOccurrencesBetween, type Occurrence } from '@/lib/occurrences';
 import { formatShortDate, recurrenceLabels } from '@/components/ui/kit';
@@ -74,7 +74,7 @@ export function occurrenceTone(o: Occurrence): RowTone {
 
 /** "+" for income, "−" (U+2212) otherwise, then the amount. */
 export function signedAmount(o: Occurrence, currency = 'EUR'): string {
-  return `${o.direction === 'income' ? '+' : '\u2212'}${formatMoney(o.amountCents, currency)}`;
+  return `${o.direction === 'income' ? '+' : '\u2212'}${formatAmount(o.amountCents, currency)}`;
 }
 
 /** The line under an occurrence's title. */
@@ -115,7 +115,7 @@ export function savedPaymentLines(plan: Plan): SavedPaymentLine[] {
     title: e.title,
     category: e.category,
     detail: `${recurrenceLabels[e.recurrenceType]} · ${tr('ab', 'from')} ${formatShortDate(e.startDate)}`,
-    amount: formatMoney(e.amountCents, eventCurrency(plan, e)),
+    amount: formatAmount(e.amountCents, eventCurrency(plan, e)),
   }));
 }
 

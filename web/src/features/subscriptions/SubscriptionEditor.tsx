@@ -4,7 +4,7 @@ import { useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { tr } from '@/lib/i18n';
 import { billingPlatforms, subscriptionPurposes, type BillingFrequency, type Subscription, type SubscriptionStatus } from '@/lib/plan';
 import type { UpdateMeta } from '@/lib/store';
-import { accountOptions, CheckedField, FormActions, recurrenceLabels, Sheet, type CheckedProps } from '@/components/ui';
+import { accountOptions, CheckedField, FormActions, recurrenceLabels, Sheet, useFormErrors, type CheckedProps } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { billingPlatformLabels, purposeLabels } from '@/features/merchants';
 import {
@@ -64,7 +64,8 @@ function MoneyText({ label, value, onChange, error }: { label: string; value: st
 export function SubscriptionEditor({ record, prefill = null, meta = null, close }: SubscriptionEditorProps) {
   const { plan, update } = usePlan();
   const [form, setForm] = useState<SubscriptionForm>(() => subscriptionFormFor(plan, record, prefill));
-  const [problem, setProblem] = useState<{ field: SubscriptionField | null; message: string } | null>(null);
+  const { formRef, errors: fieldErrorsShown, show: showFieldErrors, clear: clearFieldErrors } = useFormErrors<SubscriptionField>();
+  const [problem, setProblem] = useState<string | null>(null);
   const [termsOpen, setTermsOpen] = useState(() => !!record && !!(record.contractStartDate || record.minimumContractEndDate
     || record.cancellationNoticeDays !== null || record.cancellationDeadline || record.notes));
   const [classOpen, setClassOpen] = useState(() => !!record && !!(record.description || record.billingPlatform || record.manageUrl
@@ -77,19 +78,21 @@ export function SubscriptionEditor({ record, prefill = null, meta = null, close 
   const set = (patch: Partial<SubscriptionForm>) => {
     setForm((current) => ({ ...current, ...patch }));
     setProblem(null);
+    clearFieldErrors();
   };
   const setRow = (key: string, patch: Partial<PhaseRow>) => {
     setForm((current) => ({ ...current, phases: current.phases.map((r) => (r.key === key ? { ...r, ...patch } : r)) }));
     setProblem(null);
   };
-  const errorOf = (field: SubscriptionField) => (problem?.field === field ? problem.message : null);
+  const errorOf = (field: SubscriptionField) => fieldErrorsShown[field] ?? null;
 
   const submit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     if (busy.current) return;
     const built = buildSubscription(plan, record, form);
     if (!built.ok) {
-      setProblem({ field: built.field, message: built.message });
+      if (built.field) showFieldErrors({ [built.field]: built.message } as Partial<Record<SubscriptionField, string>>);
+      else setProblem(built.message);
       const field = built.field ?? '';
       if (field === 'cancellationNoticeDays') setTermsOpen(true);
       if (field === 'description' || field === 'manageUrl') setClassOpen(true);
@@ -100,7 +103,7 @@ export function SubscriptionEditor({ record, prefill = null, meta = null, close 
     const saved = await update((current) => saveSubscription(current, built.subscription), meta ?? undefined);
     busy.current = false;
     if (saved) close();
-    else setProblem({ field: null, message: subscriptionMessages.failed() });
+    else setProblem(subscriptionMessages.failed());
   };
 
   const remove = async () => {
@@ -109,12 +112,12 @@ export function SubscriptionEditor({ record, prefill = null, meta = null, close 
     const removed = await update((current) => removeSubscription(current, record.id));
     busy.current = false;
     if (removed) close();
-    else setProblem({ field: null, message: tr('Das Abonnement konnte nicht gelöscht werden.', 'The subscription could not be deleted.') });
+    else setProblem(tr('Das Abonnement konnte nicht gelöscht werden.', 'The subscription could not be deleted.'));
   };
 
   return (
     <Sheet title={record ? tr('Abonnement bearbeiten', 'Edit subscription') : tr('Abonnement hinzufügen', 'Add subscription')} close={close}>
-      <form className="rec-form sub-form" onSubmit={submit} noValidate>
+      <form ref={formRef} className="rec-form sub-form" onSubmit={submit} noValidate>
         <TextField label={tr('Anbieter', 'Provider')} value={form.serviceName} onChange={(serviceName) => set({ serviceName })} error={errorOf('serviceName')}
           maxLength={maxServiceNameLength} wide />
         {hint ? (
@@ -252,7 +255,7 @@ export function SubscriptionEditor({ record, prefill = null, meta = null, close 
           </button>
         </Section>
 
-        {problem && problem.field === null ? <p role="alert" className="rec-field-error rec-wide">{problem.message}</p> : null}
+        {problem ? <p role="alert" className="rec-field-error rec-wide">{problem}</p> : null}
         <FormActions close={close} onDelete={record ? () => void remove() : undefined} />
       </form>
     </Sheet>

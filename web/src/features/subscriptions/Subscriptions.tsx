@@ -7,7 +7,7 @@ import { useRouter } from 'next/navigation';
 import { useId, useMemo, useState } from 'react';
 import { todayBerlin, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import { isHttpsAddress, type Plan, type Subscription } from '@/lib/plan';
 import type { Occurrence } from '@/lib/occurrences';
 import { subscriptionMonthlyEquivalent } from '@/lib/balances';
@@ -60,7 +60,7 @@ function ManageLink({ subscription }: { subscription: Subscription }) {
 export function SubscriptionItem({ plan, subscription: s, info, occurrences, open, onToggle, onEdit, onSimulate, onLetter }: ItemProps) {
   const bodyId = useId();
   const asOf = info.window.asOf;
-  const money = (cents: number) => formatMoney(cents, info.currency);
+  const money = (cents: number) => formatAmount(cents, info.currency);
   const first = occurrences[0] ?? null;
   const entry = merchantByKey(s.merchantKey);
   const end = earliestEnd(s, asOf);
@@ -210,7 +210,7 @@ export function Subscriptions() {
   const monthSelectId = useId();
   const asOf = data.main.asOf;
   const currency = plan.account.currency || 'EUR';
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
   const navigate = (path: string) => router.push(path);
 
   const monthBillings = data.mainBillings.filter((o) => o.date.startsWith(shownMonth.slice(0, 7)));
@@ -315,7 +315,7 @@ export function Subscriptions() {
       {detailSub && detailInfo && !editor ? (
         <Sheet title={detailSub.serviceName} close={() => { setDetail(null); if (!day) focus.restore(); }}>
           <p className="muted">{subscriptionLine(detailSub)}</p>
-          <p className="occurrence-big">{formatMoney(detailSub.amountCents, detailInfo.currency)} <span className="muted sub-frequency">{frequencyLabel(detailSub)}</span></p>
+          <p className="occurrence-big">{formatAmount(detailSub.amountCents, detailInfo.currency)} <span className="muted sub-frequency">{frequencyLabel(detailSub)}</span></p>
           <dl className="occurrence-facts">
             <div><dt>{tr('Nächste Abbuchung', 'Next debit')}</dt><dd>{dateOrUnknown(data.billings.get(detailSub.id)?.[0]?.date)}</dd></div>
             <div><dt>{tr('Vertragsbeginn', 'Contract start')}</dt><dd>{dateOrUnknown(detailSub.contractStartDate)}</dd></div>

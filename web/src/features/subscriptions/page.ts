@@ -2,7 +2,7 @@
 // the metrics of the main account, and the texts of items and detail sheets.
 import { addDays, addMonths, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Plan, Subscription } from '@/lib/plan';
 import { accountView, primaryAccountView, type Occurrence } from '@/lib/occurrences';
 import { projectHorizon, projectThrough, subscriptionMonthlyEquivalent, type Projection } from '@/lib/balances';
@@ -145,7 +145,7 @@ export function phaseLines(subscription: Subscription, asOf: PlanDate, currency:
         : p.label === 'increase' ? tr('Preiserhöhung', 'Price increase') : tr('Abweichender Beitrag', 'Different fee');
     const when = p.kind === 'once' ? tr(`am ${longDate(p.startDate)}`, `on ${longDate(p.startDate)}`) : tr(`ab ${longDate(p.startDate)}`, `from ${longDate(p.startDate)}`);
     const until = p.endDate ? tr(` bis ${longDate(p.endDate)}`, ` until ${longDate(p.endDate)}`) : '';
-    return { key: `${index}`, label: `${kind} ${when}${until}`, amount: formatMoney(p.amountCents, currency), ahead: p.startDate > asOf };
+    return { key: `${index}`, label: `${kind} ${when}${until}`, amount: formatAmount(p.amountCents, currency), ahead: p.startDate > asOf };
   });
 }
 
@@ -153,7 +153,7 @@ export function phaseLines(subscription: Subscription, asOf: PlanDate, currency:
 export function detailPhaseLine(p: Subscription['pricePhases'][number], currency: string): string {
   const kind = p.kind === 'once' ? tr('Zusatzgebühr', 'Extra fee') : tr('Abweichender Beitrag', 'Different fee');
   const until = p.endDate ? tr(` bis ${longDate(p.endDate)}`, ` until ${longDate(p.endDate)}`) : '';
-  return `${kind} · ${formatMoney(p.amountCents, currency)} ${tr('ab', 'from')} ${longDate(p.startDate)}${until}`;
+  return `${kind} · ${formatAmount(p.amountCents, currency)} ${tr('ab', 'from')} ${longDate(p.startDate)}${until}`;
 }
 
 export const dateOrUnknown = (date: PlanDate | null | undefined) => (date ? longDate(date) : tr('Unbekannt', 'Unknown'));
