@@ -114,9 +114,7 @@ FakeUpdateServer::FakeUpdateServer()
     m_server = std::make_unique<httplib::SSLServer>(tls.certificate(), tls.key());
     if (!m_server->is_valid())
         throw std::runtime_error("fake update server TLS set-up failed");
-    m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        serve(request.path, &request, &response);
-    });
+    m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) { serve(request.path, &response); });
     m_server->set_tcp_nodelay(true);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
@@ -180,7 +178,7 @@ std::vector<std::string> FakeUpdateServer::requests() const
     return m_requests;
 }
 
-void FakeUpdateServer::serve(const std::string& path, const void*, void* responseData)
+void FakeUpdateServer::serve(const std::string& path, void* responseData)
 {
     auto& response = *static_cast<httplib::Response*>(responseData);
     std::optional<Reply> reply;

@@ -51,7 +51,7 @@ public:
     std::vector<std::string> requests() const;
 
 private:
-    void serve(const std::string& path, const void* request, void* response);
+    void serve(const std::string& path, void* response);
 
     std::unique_ptr<httplib::SSLServer> m_server;
     std::thread m_thread;

@@ -3,6 +3,7 @@
 import { createRestorePoint } from '@/lib/backup';
 import { tr } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
+import { appVersion } from '@/lib/store';
 import { hasNativeBridge, invoke, NativeCommandError } from '@/platform';
 
 /** What `update_check` replies when a newer version is offered. */
@@ -13,7 +14,7 @@ export interface UpdateInfo {
 }
 
 /** The running version, shown by the settings card. */
-export const installedVersion = '1.0.11';
+export const installedVersion = appVersion;
 
 /** The restore point's reason (German only, stored as given). */
 export const updateRestoreReason = (version: string) => `Vor dem Update auf VELLANORDA ${version}`;
