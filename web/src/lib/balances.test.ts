@@ -190,6 +190,23 @@ describe('projections', () => {
     expect(days.at(-1)!.date).toBe(last);
   });
 
+  it('reuses the projection of a frozen plan without changes, and computes afresh otherwise', () => {
+    const rent = event({ id: 'rent', title: 'Miete', amountCents: 50_000, recurrenceType: 'monthly', startDate: '2024-01-05' });
+    const frozen = Object.freeze(testPlan('2024-01-01', 100_000, { events: [rent] }));
+    expect(projectHorizon(frozen, 12)).toBe(projectHorizon(frozen, 12));
+    expect(projectHorizon(frozen, 12)).not.toBe(projectHorizon(frozen, 6));
+    expect(projectHorizon(frozen, 12, null, 115)).not.toBe(projectHorizon(frozen, 12));
+    expect(projectThrough(frozen, '2024-12-31')).toBe(projectHorizon(frozen, 12));
+    const cancel = [{ type: 'event' as const, event: { ...rent, amountCents: 1 } }];
+    expect(projectHorizon(frozen, 12, cancel)).not.toBe(projectHorizon(frozen, 12, cancel));
+    // A plan that can still change is never answered from the kept projections.
+    const open = testPlan('2024-01-01', 100_000, { events: [rent] });
+    const before = projectHorizon(open, 12);
+    open.events = [];
+    expect(projectHorizon(open, 12)).not.toBe(before);
+    expect(projectHorizon(open, 12).totalExpensesCents).toBe(0);
+  });
+
   it('projectThrough ends on the last date and has one day for a date before the balance date', () => {
     expect(projectThrough(plain('2024-01-01'), '2024-01-10').days.map((d) => d.date).at(-1)).toBe('2024-01-10');
     expect(projectThrough(plain('2024-01-01'), '2023-06-01').days.map((d) => d.date)).toEqual(['2024-01-01']);

@@ -143,7 +143,21 @@ export function goalEarmark(goal: Goal, from: string, to: string): { savedCents:
   return { savedCents, installmentCents: Math.min(left, wholeMonthsBetween(from, until) * goal.monthlyContributionCents) };
 }
 
+// Projections of frozen plans (the store hands out only frozen plans) without changes, by plan,
+// end and percent: the pages and the chart of one screen ask for the same twelve months.
+const keptProjections = new WeakMap<Plan, Map<string, Projection>>();
+
 function project(plan: Plan, endDay: number, changes: readonly ScenarioChange[] | null, percent: number): Projection {
+  if ((changes && changes.length > 0) || !Object.isFrozen(plan)) return computeProjection(plan, endDay, changes, percent);
+  let kept = keptProjections.get(plan);
+  if (!kept) keptProjections.set(plan, (kept = new Map()));
+  const key = `${endDay}:${percent}`;
+  let projection = kept.get(key);
+  if (!projection) kept.set(key, (projection = computeProjection(plan, endDay, null, percent)));
+  return projection;
+}
+
+function computeProjection(plan: Plan, endDay: number, changes: readonly ScenarioChange[] | null, percent: number): Projection {
   const view = primaryAccountView(plan);
   const scenarioView = applyScenario(view, changes);
   const account = view.account;
