@@ -8,7 +8,7 @@ import { writeFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
 import {
-  arg, artifacts, check, children, exec, execAsync, freePort, newSession, run, scratchFolder, session, sleep, startDriver, until, wd,
+  arg, artifacts, check, children, clickElement, exec, execAsync, freePort, newSession, run, scratchFolder, session, sleep, startDriver, until, wd,
 } from './harness.mjs';
 
 const providerPath = arg('provider');
@@ -38,7 +38,7 @@ async function find(xpath, timeoutMs = 15000) {
     return found.length ? Object.values(found[0])[0] : null;
   }, timeoutMs, 150);
 }
-const click = async (xpath) => wd('POST', `/session/${session}/element/${await find(xpath)}/click`, {});
+const click = async (xpath) => clickElement(await find(xpath));
 async function type(xpath, text) {
   const element = await find(xpath);
   await wd('POST', `/session/${session}/element/${element}/clear`, {});

@@ -136,6 +136,21 @@ export async function newSession(program = binary) {
   return created;
 }
 
+// Clicks an element, waiting while something else lies over it (the launch overlay fading out, a
+// toast sliding away) instead of failing on the first intercepted click.
+export async function clickElement(id, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return await wd('POST', `/session/${session}/element/${id}/click`, {});
+    } catch (e) {
+      const blocked = /element click intercepted|element not interactable/.test(String(e?.message));
+      if (!blocked || Date.now() > end) throw e;
+      await sleep(200);
+    }
+  }
+}
+
 export const exec = (script, args = []) => wd('POST', `/session/${session}/execute/sync`, { script, args });
 export const execAsync = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args });
 

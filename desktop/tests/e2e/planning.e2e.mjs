@@ -3,7 +3,7 @@
 // Run by CTest inside `dbus-run-session` and `xvfb-run`.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { artifacts, check, exec, execAsync, newSession, run, scratchFolder, session, startDriver, until, wd } from './harness.mjs';
+import { artifacts, check, clickElement, exec, execAsync, newSession, run, scratchFolder, session, startDriver, until, wd } from './harness.mjs';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -13,7 +13,7 @@ async function element(script, what) {
   return found[elementKey];
 }
 
-const click = (id) => wd('POST', `/session/${session}/element/${id}/click`, {});
+const click = (id) => clickElement(id);
 const type = (id, text) => wd('POST', `/session/${session}/element/${id}/value`, { text });
 const clear = (id) => wd('POST', `/session/${session}/element/${id}/clear`, {});
 
