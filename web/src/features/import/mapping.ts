@@ -1,5 +1,5 @@
 // Column mapping for statement headers without a known profile, by the words in the header.
-import { detectAmountCurrency, namesOtherUnit } from './currency';
+import { detectAmountCurrency, knownCurrencyCodes, namesOtherUnit } from './currency';
 import { emptyMapping, type ColumnMapping } from './types';
 
 const notLetter = '(?![a-zäöü])';
@@ -23,6 +23,15 @@ const debitHeading = new RegExp(`^${amountPrefix}(?:(?:soll|ausgang|debit)${afte
 const creditHeading = new RegExp(`^${amountPrefix}(?:(?:haben|eingang|gutschrift|credit)${afterSplitWord})`);
 const excludedWords = /saldo|kontostand|balance|bestand|zins|karte|card|limit/;
 const amountHeading = /^(?:betrag|umsatz(?![a-zäöüß])|amount)/;
+// Words that may follow "Umsatz" in an amount heading ("Umsatz in EUR", "Umsatz (€)"); any other
+// word names something else ("Umsatz getätigt von" holds the card that was used).
+const umsatzAmountWords = new Set([
+  'in', 'eur', 'euro', 'betrag', 'soll', 'haben', 'debit', 'credit', 'brutto', 'netto', 'fremdwährung', 'fremdwaehrung',
+  'original', 'originalwährung', 'originalwaehrung', 'foreign', 'currency', 'cent', 'cents', 'ct', 'pfennig', 'teur',
+  'tausend', 'mio',
+]);
+// The booked amount of card exports, used only where no other amount heading exists.
+const bookedAmountHeading = /^buchungsbetrag(?![a-zäöüß])/;
 const balanceHeading = /^(?:saldo|kontostand|balance)(?:\s*(?:eur|€|\(eur\)|\(€\)|in eur|in €))?$/;
 
 const currencyHeading = new RegExp(
@@ -61,10 +70,28 @@ export function isMarkerHeading(cell: string): boolean {
   return markerHeading.test(cell.trim().toLowerCase());
 }
 
-/** An amount heading: begins with "betrag", "umsatz" (as a word) or "amount"; no balance or card words. */
+/** "Umsatz" followed by words that name no amount or currency. */
+function namesNoAmount(lower: string): boolean {
+  if (!lower.startsWith('umsatz')) return false;
+  const words = lower.slice(6).match(/[a-zäöüß]+/g) ?? [];
+  return words.some((word) => !umsatzAmountWords.has(word) && !knownCurrencyCodes.has(word.toUpperCase()));
+}
+
+function isPlainAmountHeading(lower: string): boolean {
+  return amountHeading.test(lower) && !excludedWords.test(lower) && !currencyHeading.test(lower) && !namesNoAmount(lower);
+}
+
+function isBookedAmountHeading(lower: string): boolean {
+  return bookedAmountHeading.test(lower) && !excludedWords.test(lower) && !currencyHeading.test(lower);
+}
+
+/**
+ * An amount heading: begins with "betrag", "umsatz" (as a word, not followed by words naming
+ * something else) or "amount", or is "Buchungsbetrag"; no balance or card words.
+ */
 export function isAmountHeading(cell: string): boolean {
   const lower = cell.trim().toLowerCase();
-  return amountHeading.test(lower) && !excludedWords.test(lower) && !currencyHeading.test(lower);
+  return isPlainAmountHeading(lower) || isBookedAmountHeading(lower);
 }
 
 export function isDebitHeading(cell: string): boolean {
@@ -118,8 +145,13 @@ export function guessColumnMapping(header: readonly string[]): ColumnMapping {
   const amountCandidates: number[] = [];
   cells.forEach((c, i) => {
     if (i === marker || i === debit || i === credit) return;
-    if (amountHeading.test(c) && !excludedWords.test(c) && !currencyHeading.test(c)) amountCandidates.push(i);
+    if (isPlainAmountHeading(c)) amountCandidates.push(i);
   });
+  if (amountCandidates.length === 0) {
+    cells.forEach((c, i) => {
+      if (i !== marker && i !== debit && i !== credit && isBookedAmountHeading(c)) amountCandidates.push(i);
+    });
+  }
   const amount =
     amountCandidates.find((i) => mentionsEur(header[i]) && detectAmountCurrency(header[i]) === null && !isForeignOrOtherUnit(header[i])) ??
     amountCandidates.find((i) => !isForeignOrOtherUnit(header[i])) ??

@@ -5,7 +5,9 @@ import { splitStatementCsv } from './csv';
 import {
   currencyInText, detectAmountCurrency, isAcceptableCurrencyCode, isForeignAmountHeader, namesOtherUnit,
 } from './currency';
-import { guessColumnMapping, isAmountHeading, isCreditHeading, isCurrencyHeading, isDateHeading, isDebitHeading } from './mapping';
+import {
+  guessColumnMapping, isAmountHeading, isCreditHeading, isCurrencyHeading, isDateHeading, isDebitHeading, isMarkerHeading,
+} from './mapping';
 import { isBalanceLabel, isBareBalanceLabel, markerKind, parseBalanceLine, type BalanceLineResult } from './balances';
 import { matchProfile, normalizeHeaderCell, profileCurrencyColumns, profileMapping } from './profiles';
 import { fingerprintId, fingerprintKey, referenceId } from './ids';
@@ -117,6 +119,59 @@ function balanceRowBelowHeader(cells: string[], headerLength: number, line: numb
   return result.kind === 'none' ? null : result;
 }
 
+/** The filled cells of one column in the records after `from`. */
+function filledCells(records: readonly string[][], from: number, column: number): string[] {
+  const out: string[] = [];
+  for (let i = from; i < records.length; i++) {
+    const cell = records[i][column];
+    if (cell !== undefined && cell !== '') out.push(cell);
+  }
+  return out;
+}
+
+/** A "Soll/Haben" column holding signed amounts rather than debit/credit markers. */
+function markerColumnHoldsAmounts(records: readonly string[][], headerIndex: number, column: number): boolean {
+  const cells = filledCells(records, headerIndex + 1, column);
+  return cells.length > 0 && cells.every((cell) => markerKind(cell) === null && parseAmountText(cell) !== null);
+}
+
+/** A marker column in a header without any amount, debit or credit heading whose cells are amounts. */
+function amountUnderMarkerHeading(records: readonly string[][], headerIndex: number): number | null {
+  const header = records[headerIndex];
+  if (header.some((cell) => isAmountHeading(cell) || isDebitHeading(cell) || isCreditHeading(cell))) return null;
+  const column = header.findIndex(isMarkerHeading);
+  return column >= 0 && markerColumnHoldsAmounts(records, headerIndex, column) ? column : null;
+}
+
+/** The column right after the amount when its heading is blank and its filled cells are all markers. */
+function unlabelledSignColumn(records: readonly string[][], headerIndex: number, amount: number): number | null {
+  const column = amount + 1;
+  if ((records[headerIndex][column] ?? 'x') !== '') return null;
+  const cells = filledCells(records, headerIndex + 1, column);
+  return cells.length > 0 && cells.every((cell) => markerKind(cell) !== null) ? column : null;
+}
+
+const ownIbanTableLabel = /^iban$/i;
+const ownIbanColumnHeading = 'ibanauftraggeberkonto';
+
+/**
+ * The own IBAN of a two-line account table above the header: a line of labels with a cell "IBAN"
+ * and the account's values in the line right below it.
+ */
+function accountTableIbans(records: readonly string[][], headerIndex: number): Set<string> {
+  const found = new Set<string>();
+  for (let i = 0; i + 1 < headerIndex; i++) {
+    const labels = records[i];
+    if (labels.some((cell) => counterpartyMention.test(cell))) continue;
+    labels.forEach((cell, column) => {
+      if (!ownIbanTableLabel.test(cell.trim())) return;
+      const iban = findIbanLike(records[i + 1][column] ?? '');
+      if (iban) found.add(compactIban(iban));
+    });
+  }
+  return found;
+}
+
 function nonZeroOrUnreadable(text: string): boolean {
   if (text === '') return false;
   const value = parseAmountText(text);
@@ -171,6 +226,10 @@ export function parseStatement(
     headerIndex = records.findIndex(
       (cells) => cells.some(isDateHeading) && cells.some((cell) => isAmountHeading(cell) || isDebitHeading(cell)),
     );
+    // Some direct banks head their signed amounts "Soll/Haben" and have no amount heading at all.
+    if (headerIndex < 0) {
+      headerIndex = records.findIndex((cells, i) => cells.some(isDateHeading) && amountUnderMarkerHeading(records, i) !== null);
+    }
     if (headerIndex < 0) fail(msg.noHeader());
   }
   const header = records[headerIndex];
@@ -197,6 +256,23 @@ export function parseStatement(
     for (const i of currencyHeadings) if (!currencyColumns.includes(i)) currencyColumns.push(i);
     mapping.currency = currencyColumns[0] ?? null;
     if (profile && givenMapping) format = { id: profile.id, name: profile.name };
+  }
+
+  if (!givenMapping) {
+    if (mapping.amount === null && mapping.debit === null && mapping.credit === null) {
+      const column = amountUnderMarkerHeading(records, headerIndex);
+      if (column !== null) {
+        mapping.amount = column;
+        mapping.sign = null;
+        mapping.signUnclear = false;
+        if (mapping.balanceSign === column) mapping.balanceSign = null;
+      }
+    }
+    // A sign column without a heading right after unsigned amounts (older cooperative-bank layout).
+    if (mapping.amount !== null && mapping.sign === null && !mapping.signUnclear) {
+      const column = unlabelledSignColumn(records, headerIndex, mapping.amount);
+      if (column !== null) mapping.sign = column;
+    }
   }
 
   for (const column of [mapping.amount, mapping.debit, mapping.credit]) {
@@ -227,16 +303,41 @@ export function parseStatement(
       if (iban) headerIbans.add(iban);
     }
   }
+  // Where no own-IBAN line names the account, a two-line account table may.
+  if (readOwnIban && headerIbans.size === 0 && mapping.ownIban === null) {
+    const table = accountTableIbans(records, headerIndex);
+    if (table.size === 1) headerIbans.add([...table][0]);
+  }
   const headerIban = headerIbans.size === 1 ? [...headerIbans][0] : '';
+  // An older layout names the holder's own IBAN in a row column "IBAN Auftraggeberkonto".
+  let columnIban = '';
+  if (headerIban === '' && headerIbans.size === 0 && mapping.ownIban === null) {
+    const column = header.findIndex((cell) => normalizeHeaderCell(cell) === ownIbanColumnHeading);
+    if (column >= 0) {
+      const ibans = new Set(filledCells(records, headerIndex + 1, column).map((cell) => compactIban(findIbanLike(cell) ?? '')));
+      const only = ibans.size === 1 ? [...ibans][0] : '';
+      if (only !== '') {
+        mapping.ownIban = column;
+        columnIban = only.slice(0, maxIban);
+      }
+    }
+  }
 
   // Classify the rows below the header, then fix the allowed width.
   const dataRows: number[] = [];
   const balanceRows = new Map<number, BalanceLineResult>();
+  // Single-cell text lines after the last record of several cells are footnotes.
+  let footnotesFrom = records.length;
+  if (header.length > 1) {
+    while (footnotesFrom - 1 > headerIndex && records[footnotesFrom - 1].length === 1) footnotesFrom--;
+  }
+  const footnotes = new Set<number>();
   for (let i = headerIndex + 1; i < records.length; i++) {
     const cells = records[i];
     if (cells.every((cell) => cell === '')) continue;
     const balance = balanceRowBelowHeader(cells, header.length, i + 1, signedMode);
     if (balance) balanceRows.set(i, balance);
+    else if (i >= footnotesFrom) footnotes.add(i);
     else dataRows.push(i);
   }
   let allowedWidth = header.length;
@@ -266,7 +367,7 @@ export function parseStatement(
       continue;
     }
     const cells = records[i];
-    if (cells.every((cell) => cell === '')) continue;
+    if (cells.every((cell) => cell === '') || footnotes.has(i)) continue;
     const line = i + 1;
     const get = (column: number | null): string => (column === null ? '' : (cells[column] ?? ''));
 
@@ -438,7 +539,7 @@ export function parseStatement(
     if (reference === '' || droppedReference.test(reference)) reference = null;
     else reference = cutText(reference, maxReference);
 
-    const ownIban = compactIban(get(mapping.ownIban)).slice(0, maxIban);
+    const ownIban = columnIban || compactIban(get(mapping.ownIban)).slice(0, maxIban);
     if (accountIban === '' && ownIban !== '') accountIban = ownIban;
 
     const key = fingerprintKey(date, amount, counterparty, purpose);
