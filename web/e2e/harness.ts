@@ -219,12 +219,13 @@ export async function checkDialog(page: Page, check: DialogCheck): Promise<void>
 }
 
 /**
- * Visible texts, names, tooltips and placeholders of an English page that look German (umlauts, ß or
- * common German words), outside elements marked lang="de". Empty when the page speaks English.
+ * Visible texts, names, tooltips and placeholders of an English page that look German (umlauts, ß,
+ * common German words or German-formatted amounts), outside elements marked lang="de". Empty when the page speaks English.
  */
 export async function germanLeftInEnglish(page: Page): Promise<string[]> {
   return page.evaluate(() => {
-    const looksGerman = /[äöüÄÖÜß]|\b(und|der|die|das|nicht|mit|oder|ist|ein|eine|noch|zum|zur|im|bitte|dein|deine|wird|werden)\b/i;
+    // German words, or an amount written the German way ("1.234,56 €").
+    const looksGerman = /[äöüÄÖÜß]|\b(und|der|die|das|nicht|mit|oder|ist|ein|eine|noch|zum|zur|im|bitte|dein|deine|wird|werden)\b|\d,\d{2}\s?€/i;
     const german = (el: Element | null) => el?.closest('[lang]')?.getAttribute('lang')?.startsWith('de') ?? false;
     const found = new Set<string>();
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);

@@ -63,7 +63,7 @@ describe('negative balance and buffer', () => {
     expect(alertsOf(plan)[0]).toMatchObject({
       severity: 'warning',
       title: 'Below your buffer tomorrow',
-      detail: 'On 11 Jan your balance is expected to drop below your safety buffer of 500,00 €. Lowest balance: 400,00 € on 11 Jan.',
+      detail: 'On 11 Jan your balance is expected to drop below your safety buffer of €500.00. Lowest balance: €400.00 on 11 Jan.',
     });
   });
 

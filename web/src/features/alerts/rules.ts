@@ -3,7 +3,7 @@
 // the notification queue, keyed by the stable ids built below.
 import { addDays, dayNumber, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import { irregularCycleMonths, type Projection } from '@/lib/balances';
 import { isInternalRecordId, subscriptionPriceOn, type Occurrence } from '@/lib/occurrences';
 import type { BankConnection, BankTransaction, Loan, Plan } from '@/lib/plan';
@@ -71,7 +71,7 @@ function balanceAlert(plan: Plan, projection: Projection, today: PlanDate, curre
   const buffer = plan.bufferCents > 0 ? window.find((day) => day.closingCents < plan.bufferCents) : undefined;
   let lowest = window[0];
   for (const day of window) if (day.closingCents < lowest.closingCents) lowest = day;
-  const lowestText = formatMoney(lowest.closingCents, currency);
+  const lowestText = formatAmount(lowest.closingCents, currency);
   const lowestDate = formatDay(lowest.date);
   if (negative) {
     const rel = relativeDay(daysBetween(today, negative.date));
@@ -91,7 +91,7 @@ function balanceAlert(plan: Plan, projection: Projection, today: PlanDate, curre
   if (buffer) {
     const rel = relativeDay(daysBetween(today, buffer.date));
     const date = formatDay(buffer.date);
-    const reserve = formatMoney(plan.bufferCents, currency);
+    const reserve = formatAmount(plan.bufferCents, currency);
     return {
       id: `buffer:${buffer.date}`,
       severity: 'warning',
@@ -152,7 +152,7 @@ function irregularAlerts(plan: Plan, projection: Projection, today: PlanDate, cu
     seen.add(occurrence.recordId);
     const rel = relativeDay(daysBetween(today, occurrence.date));
     const kind = cycle >= 12 ? tr('Jahreszahlung', 'Yearly payment') : tr('Seltene Zahlung', 'Rare payment');
-    const amount = formatMoney(occurrence.amountCents, currency);
+    const amount = formatAmount(occurrence.amountCents, currency);
     const date = formatDay(occurrence.date);
     alerts.push({
       id: `irregular:${occurrence.recordId}:${occurrence.date}`,
@@ -173,7 +173,7 @@ function dueTomorrowAlert(projection: Projection, today: PlanDate, currency: str
   const tomorrow = addDays(today, 1);
   const debits = projection.occurrences.filter((occurrence) => occurrence.date === tomorrow && isPlainDebit(occurrence));
   if (debits.length === 0) return null;
-  const sum = formatMoney(debits.reduce((total, occurrence) => total + Math.abs(occurrence.amountCents), 0), currency);
+  const sum = formatAmount(debits.reduce((total, occurrence) => total + Math.abs(occurrence.amountCents), 0), currency);
   const date = formatDay(tomorrow);
   const base = { id: `due:${tomorrow}`, severity: 'info' as const, href: '/future/' };
   if (debits.length === 1) {
@@ -202,7 +202,7 @@ function loanAlert(plan: Plan, loan: Loan, today: PlanDate): Alert | null {
   const d = daysBetween(today, loan.dueDate);
   if (!Number.isFinite(d) || d > 3) return null;
   const currency = findAccount(plan, loan.accountId)?.currency ?? 'EUR';
-  const amt = currency === 'EUR' ? `${formatMoney(state.outstandingCents, 'EUR')} ` : '';
+  const amt = currency === 'EUR' ? `${formatAmount(state.outstandingCents, 'EUR')} ` : '';
   const who = loan.counterparty;
   const date = formatDay(loan.dueDate);
   const rel = relativeDay(d);
@@ -279,9 +279,9 @@ function priceAlerts(plan: Plan, today: PlanDate, currency: string): Alert[] {
     const charged = -booking.amountCents;
     if (expected <= 0 || charged - expected < minPriceRiseCents || charged > 2 * expected) continue;
     const name = subscription.serviceName;
-    const chargedText = formatMoney(charged, currency);
-    const expectedText = formatMoney(expected, currency);
-    const difference = formatMoney(charged - expected, currency);
+    const chargedText = formatAmount(charged, currency);
+    const expectedText = formatAmount(expected, currency);
+    const difference = formatAmount(charged - expected, currency);
     const date = formatDay(booking.date);
     alerts.push({
       id: `price:${subscription.id}:${booking.id}`,

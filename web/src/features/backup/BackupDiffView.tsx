@@ -2,7 +2,7 @@
 // What a backup or restore point would change: counts per area, the balance, warnings.
 import { useMemo } from 'react';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Plan } from '@/lib/plan';
 import { backupDiff, type BackupImportResult } from '@/lib/backup';
 import { formatShortDate } from '@/components/ui';
@@ -17,8 +17,8 @@ export function BackupDiffView({ current, result }: BackupDiffViewProps) {
   let head = result.legacy ? tr('Ältere Sicherung', 'Older backup') : tr('Geprüfte Sicherung (Prüfsumme stimmt)', 'Verified backup (checksum matches)');
   if (result.exportedAt) head += tr(' · exportiert am ', ' · exported on ') + formatShortDate(result.exportedAt.slice(0, 10), true);
   if (result.appVersion) head += ` · VELLANORDA ${result.appVersion}`;
-  const currentBalance = diff.balance.current === null || !current ? '–' : formatMoney(diff.balance.current, current.account.currency);
-  const incomingBalance = formatMoney(diff.balance.incoming, result.plan.account.currency);
+  const currentBalance = diff.balance.current === null || !current ? '–' : formatAmount(diff.balance.current, current.account.currency);
+  const incomingBalance = formatAmount(diff.balance.incoming, result.plan.account.currency);
   const asOf = formatShortDate(diff.asOf.incoming, true);
 
   return (

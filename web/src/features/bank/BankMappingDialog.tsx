@@ -2,7 +2,7 @@
 // Where each provider account of a fresh authorisation goes. Nothing is mapped by name.
 import { useId, useState } from 'react';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Plan } from '@/lib/plan';
 import { Modal } from '@/components/ui';
 import { accountKindLabels } from '@/features/accounts';
@@ -65,8 +65,8 @@ function Row({ account, plan, value, duplicate, onChange }: {
       {chosen && chosen.balanceSource !== 'bank' ? (
         <p className="bank-hint bank-warn-text">
           {tr(
-            `Der manuelle Kontostand von „${chosen.name}“ (${formatMoney(chosen.openingBalanceCents, chosen.currency)}) wird beim Abruf durch den Bankstand ersetzt. Deine geplanten Zahlungen bleiben erhalten und werden mit den Buchungen abgeglichen.`,
-            `The manual balance of “${chosen.name}” (${formatMoney(chosen.openingBalanceCents, chosen.currency)}) is replaced by the bank balance when fetching. Your planned payments are kept and matched with the bookings.`,
+            `Der manuelle Kontostand von „${chosen.name}“ (${formatAmount(chosen.openingBalanceCents, chosen.currency)}) wird beim Abruf durch den Bankstand ersetzt. Deine geplanten Zahlungen bleiben erhalten und werden mit den Buchungen abgeglichen.`,
+            `The manual balance of “${chosen.name}” (${formatAmount(chosen.openingBalanceCents, chosen.currency)}) is replaced by the bank balance when fetching. Your planned payments are kept and matched with the bookings.`,
           )}
         </p>
       ) : null}

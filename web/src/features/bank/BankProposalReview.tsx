@@ -2,7 +2,7 @@
 // A fetched bank suggestion, account by account, with boxes for what to take over.
 import { useId, useState } from 'react';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import { bankCodeText } from './errors';
 import type { PreviewAccount, SyncPreview } from './fetch';
 import { formatPlanDate, signedAmount } from './format';
@@ -31,8 +31,8 @@ function AccountProposal({ account, balanceTicked, bookingsTicked, onBalance, on
       <h4 id={headingId}>{account.accountName}</h4>
       <p className="bank-hint">
         {tr(
-          `Aktuell im Plan: ${formatMoney(account.currentBalanceCents, account.currency)} (Stand ${formatPlanDate(account.currentBalanceDate)})`,
-          `Currently in plan: ${formatMoney(account.currentBalanceCents, account.currency)} (as of ${formatPlanDate(account.currentBalanceDate)})`,
+          `Aktuell im Plan: ${formatAmount(account.currentBalanceCents, account.currency)} (Stand ${formatPlanDate(account.currentBalanceDate)})`,
+          `Currently in plan: ${formatAmount(account.currentBalanceCents, account.currency)} (as of ${formatPlanDate(account.currentBalanceDate)})`,
         )}
       </p>
       {account.error ? (
@@ -43,7 +43,7 @@ function AccountProposal({ account, balanceTicked, bookingsTicked, onBalance, on
             <label className="bank-check">
               <input type="checkbox" checked={balanceTicked} onChange={(event) => onBalance(event.target.checked)} />
               <span>
-                {tr('Kontostand der Bank übernehmen:', 'Apply bank balance:')} <strong>{formatMoney(balance.amountCents, account.currency)}</strong>{' '}
+                {tr('Kontostand der Bank übernehmen:', 'Apply bank balance:')} <strong>{formatAmount(balance.amountCents, account.currency)}</strong>{' '}
                 {tr(
                   `(Stand ${formatPlanDate(balance.asOfDate)}${balance.unchanged ? ' · unverändert' : ''})`,
                   `(as of ${formatPlanDate(balance.asOfDate)}${balance.unchanged ? ' · unchanged' : ''})`,

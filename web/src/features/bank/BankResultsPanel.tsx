@@ -4,7 +4,7 @@
 import { useMemo } from 'react';
 import { addDays } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { ActivityBankEvent } from '@/lib/activity';
 import type { Account, BankConnection, Plan } from '@/lib/plan';
 import { accountView, type Occurrence } from '@/lib/occurrences';
@@ -96,10 +96,10 @@ export function BankResultsPanel({ view, busy, liveMode, onDecide }: BankResults
   if (unknown) firstLines.push(tr('Noch kein bestätigter Kontostand von der Bank.', 'No confirmed balance from the bank yet.'));
   else if (stale) firstLines.push(tr('Stand nicht aktuell – letzter Abruf ohne bestätigten Bankstand.', 'Balance not current – last fetch without a confirmed bank balance.'));
   const until = computed.sts.nextIncomeDate ? formatPlanDate(computed.sts.nextIncomeDate) : '–';
-  const buffer = formatMoney(computed.sts.bufferCents, currency);
+  const buffer = formatAmount(computed.sts.bufferCents, currency);
   firstLines.push(tr(`bis ${until} · nach Abzug der Reserve ${buffer}`, `until ${until} · after buffer ${buffer}`));
   if (before && before.amountCents !== null && before.amountCents !== amount) {
-    firstLines.push(tr(`vor dem letzten Abruf: ${formatMoney(before.amountCents, currency)}`, `before the last fetch: ${formatMoney(before.amountCents, currency)}`));
+    firstLines.push(tr(`vor dem letzten Abruf: ${formatAmount(before.amountCents, currency)}`, `before the last fetch: ${formatAmount(before.amountCents, currency)}`));
   }
 
   const suggestions = (plan.reconciliations ?? []).filter((r) => r.status === 'suggested');
@@ -111,18 +111,18 @@ export function BankResultsPanel({ view, busy, liveMode, onDecide }: BankResults
     <section className="rec-card bank-results" aria-label={tr('Ergebnis der Abrufe', 'Result of the fetches')}>
       <div className="bank-tiles">
         <Tile label={tr('Frei verfügbar auf dem Girokonto', 'Safe to spend on the current account')} stale={stale || unknown}
-          value={unknown ? tr('unbekannt', 'unknown') : amount === null ? '–' : formatMoney(amount, currency)} lines={firstLines} />
+          value={unknown ? tr('unbekannt', 'unknown') : amount === null ? '–' : formatAmount(amount, currency)} lines={firstLines} />
         {computed.tiles.map(({ account, amount: cents }) => {
           const bank = account.balanceSource === 'bank';
           const error = linkErrorOn(account);
           const line = bank
             ? tr(`Bankstand, abgerufen ${formatDateTime(account.balanceObservedAt)}`, `Bank balance, fetched ${formatDateTime(account.balanceObservedAt)}`)
             : tr(
-              `laut Plan heute (manuell ab ${formatPlanDate(account.balanceAsOfDate)}: ${formatMoney(account.openingBalanceCents, account.currency)})`,
-              `per plan today (manual from ${formatPlanDate(account.balanceAsOfDate)}: ${formatMoney(account.openingBalanceCents, account.currency)})`,
+              `laut Plan heute (manuell ab ${formatPlanDate(account.balanceAsOfDate)}: ${formatAmount(account.openingBalanceCents, account.currency)})`,
+              `per plan today (manual from ${formatPlanDate(account.balanceAsOfDate)}: ${formatAmount(account.openingBalanceCents, account.currency)})`,
             );
           return (
-            <Tile key={account.id} label={account.name} value={formatMoney(cents, account.currency)}
+            <Tile key={account.id} label={account.name} value={formatAmount(cents, account.currency)}
               chip={bank ? (liveMode ? tr('Bank (Live)', 'Bank (live)') : tr('Bank (Demo)', 'Bank (demo)')) : tr('manuell', 'manual')}
               stale={(bank && isBankBalanceStale(account, sandbox.clock)) || error}
               lines={[line + (error ? tr(' · nicht aktuell', ' · not current') : '')]} />
@@ -153,7 +153,7 @@ export function BankResultsPanel({ view, busy, liveMode, onDecide }: BankResults
                     : tr(`fällig am ${formatPlanDate(o.dueDate ?? o.date)}, noch keine Buchung gefunden`, `due on ${formatPlanDate(o.dueDate ?? o.date)}, no booking found yet`)}
                 </span>
               </div>
-              <span className="bank-amount bank-out">−{formatMoney(o.amountCents, currency)}</span>
+              <span className="bank-amount bank-out">−{formatAmount(o.amountCents, currency)}</span>
               {o.overdue ? (
                 <button type="button" className="button small ghost" disabled={busy}
                   onClick={() => decide((p, now) => skipOccurrence(p, o, p.account.id, now), 'payment-skipped')}>
@@ -170,7 +170,7 @@ export function BankResultsPanel({ view, busy, liveMode, onDecide }: BankResults
           <ul className="bank-items">
             {suggestions.map((r) => {
               const booking = (plan.transactions ?? []).find((t) => t.id === r.transactionId);
-              const bookingPart = booking ? `${formatPlanDate(booking.date)} · ${formatMoney(Math.abs(booking.amountCents), booking.currency ?? currency)}` : '';
+              const bookingPart = booking ? `${formatPlanDate(booking.date)} · ${formatAmount(Math.abs(booking.amountCents), booking.currency ?? currency)}` : '';
               return (
                 <li key={r.id}>
                   <div className="bank-link-name">
@@ -195,7 +195,7 @@ export function BankResultsPanel({ view, busy, liveMode, onDecide }: BankResults
               ? withdrawals.map((t) => (
                 <li key={t.id}>
                   <div className="bank-link-name">
-                    <strong>{tr(`Bargeldabhebung ${formatMoney(-t.amountCents, t.currency)}`, `Cash withdrawal ${formatMoney(-t.amountCents, t.currency)}`)}</strong>
+                    <strong>{tr(`Bargeldabhebung ${formatAmount(-t.amountCents, t.currency)}`, `Cash withdrawal ${formatAmount(-t.amountCents, t.currency)}`)}</strong>
                     <span>
                       {tr(`${formatPlanDate(t.date)} · als Umbuchung ins Bargeld übernehmen (keine Ausgabe)`, `${formatPlanDate(t.date)} · apply as transfer to cash (not spending)`)}
                     </span>

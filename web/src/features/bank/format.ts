@@ -1,6 +1,6 @@
 // How the bank components write dates, times and amounts.
 import { localeTag, tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import { instantMs } from './time';
 
 /** Day, month (two digits), year, hour and minute in the current locale; "noch nie" when absent. */
@@ -29,5 +29,5 @@ export function formatPlanDate(date: string | null | undefined): string {
 
 /** A signed amount with "−" or "+" before its absolute value. */
 export function signedAmount(cents: number, currency = 'EUR'): string {
-  return `${cents < 0 ? '−' : '+'}${formatMoney(Math.abs(cents), currency)}`;
+  return `${cents < 0 ? '−' : '+'}${formatAmount(Math.abs(cents), currency)}`;
 }

@@ -1,7 +1,7 @@
 'use client';
 // The settings page's own cards: profile, main account, calculation basis, personal details, privacy.
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import { formatBasisPoints } from '@/lib/rates';
 import { formatShortDate } from '@/components/ui';
 import { usePlan } from '@/features/store';
@@ -43,7 +43,7 @@ function MainAccountCard({ page }: SettingsCardProps) {
       <h2 id="settings-account-title">{tr('Hauptkonto', 'Main account')}</h2>
       <Values rows={[
         [tr('Kontoname', 'Account name'), main.name],
-        [tr('Erfasster Kontostand', 'Recorded balance'), formatMoney(main.openingBalanceCents, main.currency)],
+        [tr('Erfasster Kontostand', 'Recorded balance'), formatAmount(main.openingBalanceCents, main.currency)],
         [tr('Stand vom', 'As of'), formatShortDate(main.balanceAsOfDate, true)],
       ]} />
       <div className="settings-actions">
@@ -61,7 +61,7 @@ function BasisCard({ page }: SettingsCardProps) {
     <section className="rec-card settings-card" aria-labelledby="settings-basis-title">
       <h2 id="settings-basis-title">{tr('Berechnungsgrundlagen', 'Calculation basis')}</h2>
       <Values rows={[
-        [tr('Reserve', 'Buffer'), formatMoney(plan.bufferCents, plan.account.currency)],
+        [tr('Reserve', 'Buffer'), formatAmount(plan.bufferCents, plan.account.currency)],
         [tr('Alltagsausgaben · günstiger Fall', 'Everyday spending · favourable case'), `${plan.optimisticPercent} %`],
         [tr('Alltagsausgaben · vorsichtiger Fall', 'Everyday spending · cautious case'), `${plan.conservativePercent} %`],
         [tr('Rücklage für unregelmäßige Kosten', 'Reserve for irregular costs'), plan.reserveIrregularCosts ? tr('An', 'On') : tr('Aus', 'Off')],

@@ -2,7 +2,7 @@
 // rarely used contracts and overlapping services.
 import { addDays, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import type { Goal, Plan, Subscription, SubscriptionPurpose } from '@/lib/plan';
 import { subscriptionPriceOn } from '@/lib/occurrences';
 import { projectHorizon, subscriptionMonthlyEquivalent, type Projection } from '@/lib/balances';
@@ -83,7 +83,7 @@ export function subscriptionAdvice(plan: Plan, projection: Projection = projectH
   const balanceDate = plan.account.balanceAsOfDate;
   const g = asOf && asOf > balanceDate ? asOf : balanceDate;
   const currency = plan.account.currency;
-  const money = (cents: number) => formatMoney(cents, currency);
+  const money = (cents: number) => formatAmount(cents, currency);
 
   const billed = new Set<string>();
   for (const occurrence of projection.occurrences) {
