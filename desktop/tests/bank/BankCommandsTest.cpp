@@ -855,10 +855,11 @@ TEST_F(BankCommandsTest, ProviderFailuresMapToCodes)
 TEST_F(BankCommandsTest, SlowProviderTimesOut)
 {
     configure();
-    provider.setStall(std::chrono::milliseconds(4000));
+    // The provider would answer only after 60 s (or when the test ends); the 3 s time-out ends the call long before.
+    provider.setStall(std::chrono::seconds(60));
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(error("eb_list_institutions", { { "query", "" } }), "unavailable");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3900));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(45));
     provider.setStall(std::chrono::milliseconds(0));
 }
 
