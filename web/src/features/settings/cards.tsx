@@ -8,6 +8,8 @@ import { RestorePointsCard } from '@/features/backup';
 import { SecurityCard } from '@/features/security';
 import { CloudSyncCard } from '@/features/cloud';
 import { UpdateSettingsCard } from '@/features/updates';
+import { HouseholdCard } from '@/features/household';
+import { RulesEditorCard } from '@/features/categories';
 import { currentAppVersion } from './basis';
 import type { SettingsCardProps } from './page';
 
@@ -27,8 +29,8 @@ export const settingsCards: readonly SettingsCardSlot[] = [
   { key: 'personal', Card: PersonalDetailsCard },
   // further accounts (AccountsSettingsSection)
   // language, appearance and workspace
-  // category rules: link: { anchor: 'regeln', label: sectionLabel('Kategorien', 'Categories') }
-  // household: link: { anchor: 'haushalt', label: sectionLabel('Haushalt', 'Household') }
+  { key: 'rules', Card: RulesEditorCard, link: { anchor: 'regeln', label: sectionLabel('Kategorien', 'Categories') } },
+  { key: 'household', Card: HouseholdCard, link: { anchor: 'haushalt', label: sectionLabel('Haushalt', 'Household') } },
   // AI service: link: { anchor: 'ki', label: sectionLabel('Belege scannen', 'Scan receipts') }
   { key: 'data', Card: DataManagementCard },
   // report export, tax export
