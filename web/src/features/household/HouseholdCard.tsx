@@ -5,7 +5,7 @@ import { tr } from '@/lib/i18n';
 import { todayBerlin } from '@/lib/dates';
 import { formatAmount } from '@/lib/format';
 import { currentVaultKey } from '@/lib/store';
-import { Field } from '@/components/ui';
+import { CheckedField, Field } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { useAuth } from '@/features/auth';
 import {
@@ -184,19 +184,22 @@ export function HouseholdCard() {
                 const cents = member === 'a' ? shown.memberAIncomeCents : shown.memberBIncomeCents;
                 const name = member === 'a' ? shown.memberAName : shown.memberBName;
                 return (
-                  <Field
+                  <CheckedField
                     key={`${member}-${cents}`}
                     label={tr(`Netto / Monat (${name}) in ${currencyUnit}`, `Net / month (${name}) in ${currencyUnit}`)}
                     error={incomeError[member]}
                   >
-                    <input
-                      type="text"
-                      inputMode="decimal"
-                      autoComplete="off"
-                      defaultValue={incomeFieldText(cents)}
-                      onBlur={(event) => saveIncome(member, event.target.value)}
-                    />
-                  </Field>
+                    {(wiring) => (
+                      <input
+                        {...wiring}
+                        type="text"
+                        inputMode="decimal"
+                        autoComplete="off"
+                        defaultValue={incomeFieldText(cents)}
+                        onBlur={(event) => saveIncome(member, event.target.value)}
+                      />
+                    )}
+                  </CheckedField>
                 );
               })}
             </div>
