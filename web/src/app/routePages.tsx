@@ -28,6 +28,7 @@ export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> 
   payments: () => import('@/features/payments').then((m) => ({ default: m.Payments })),
   goals: () => import('@/features/goals').then((m) => ({ default: m.Goals })),
   subscriptions: () => import('@/features/subscriptions').then((m) => ({ default: m.Subscriptions })),
+  scenarios: () => import('@/features/scenarios').then((m) => ({ default: m.Scenarios })),
 };
 
 const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
@@ -36,7 +37,7 @@ const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
 export const routePages: Record<RouteKey, ComponentType> = {
   dashboard: DashboardFrame,
   future: lazyPage('future'),
-  scenarios: heading('scenarios'),
+  scenarios: lazyPage('scenarios'),
   payments: lazyPage('payments'),
   subscriptions: lazyPage('subscriptions'),
   goals: lazyPage('goals'),

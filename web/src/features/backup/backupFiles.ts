@@ -93,6 +93,7 @@ const reasonRows: ReadonlyArray<readonly [string, string]> = [
   ['Vor Cloud-Sync-Übernahme', 'Before applying cloud sync'],
   ['Vor Bankabruf (<…>)', 'Before bank fetch (<…>)'],
   ['Vor dem Update auf <…>', 'Before the update to <…>'],
+  ['Vor dem Übernehmen eines Szenarios', 'Before applying a scenario'],
   ['Vor dem Wiederherstellen vom <…>', 'Before restoring the state of <…>'],
   ['Plan ersetzt', 'Plan replaced'],
 ];
