@@ -128,7 +128,7 @@ export function Scenarios() {
     if (action === 'rename' && name.trim() === '') return;
     if (action === 'apply' && conflicts.length > 0 && !overwrite) return;
     setBusy(true);
-    let ok = false;
+    let ok: boolean;
     try {
       if (action === 'apply') {
         // A restore point first; the plan is replaced only while it is still the one the dialog showed.

@@ -150,7 +150,7 @@ export function StressTestLab({ plan, from, save }: { plan: Plan; from: PlanDate
   const saveScenario = async () => {
     if (!result || saving) return;
     setSaving(true);
-    let ok = false;
+    let ok: boolean;
     try {
       const scenario = createScenario(stressScenarioName(shocks), result.changes);
       ok = await save((p) => ({ ...p, scenarios: [...p.scenarios, scenario] }));
