@@ -65,19 +65,19 @@ function CompareCard({ plan, from }: { plan: Plan; from: PlanDate }) {
     <section className="rec-card scenario-compare" aria-labelledby="compare-title">
       <h2 id="compare-title">{tr('Szenarien vergleichen', 'Compare scenarios')}</h2>
       <div className="scenario-compare-selects">
-        <label htmlFor={firstSel}>
-          <span>{tr('Szenario', 'Scenario')}</span>
+        <div>
+          <label htmlFor={firstSel}>{tr('Szenario', 'Scenario')}</label>
           <select id={firstSel} value={first?.id ?? ''} onChange={(e) => setFirstId(e.target.value)}>
             {plan.scenarios.map((s) => <option key={s.id} value={s.id}>{s.name}</option>)}
           </select>
-        </label>
-        <label htmlFor={secondSel}>
-          <span>{tr('Vergleich', 'Compare with')}</span>
+        </div>
+        <div>
+          <label htmlFor={secondSel}>{tr('Vergleich', 'Compare with')}</label>
           <select id={secondSel} value={second?.id ?? ''} onChange={(e) => setSecondId(e.target.value)}>
             <option value="">{tr('Aktueller Plan', 'Current plan')}</option>
             {plan.scenarios.map((s) => <option key={s.id} value={s.id}>{s.name}</option>)}
           </select>
-        </label>
+        </div>
       </div>
       <ul className="scenario-compare-lines">
         {lines.map(({ horizon, cents }) => (
