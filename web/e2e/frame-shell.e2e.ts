@@ -168,8 +168,13 @@ describe('frame', () => {
         const sheet = page.getByRole('dialog', { name: 'Hinzufügen' });
         await sheet.waitFor();
         // Each entry of the add sheet leads somewhere: a link, or a button that opens another dialog.
-        expect(await sheet.locator('.dialog-body button').count()).toBe(0);
         expect(await sheet.locator('.dialog-body a[href*="?new=1"]').count()).toBe(4);
+        const sheetButtons = await sheet.locator('.dialog-body button').allTextContents();
+        expect(sheetButtons).toEqual(['Erfassen']);
+        await sheet.getByRole('button', { name: 'Erfassen' }).click();
+        await page.getByRole('dialog', { name: 'Erfassen' }).waitFor();
+        await page.keyboard.press('Escape');
+        await page.getByRole('dialog').waitFor({ state: 'detached' });
       }
       // The shortcut help lists only shortcuts that do something in this build.
       await page.keyboard.press('?');

@@ -18,6 +18,8 @@ export interface OpenOptions {
   /** Session-storage entries present before the page loads (hand-overs). */
   session?: Record<string, string>;
   query?: string;
+  /** Runs in the page before its own scripts on every load (stand-ins for browser features). */
+  init?: () => void;
 }
 
 export const testNow = '2025-03-10T09:00:00Z';
@@ -50,6 +52,7 @@ export async function openPlanPage(env: SiteAndBrowser, route: string, plan: Pla
     localStorage.setItem(versionKey, version);
     sessionStorage.setItem('vellanorda-launch-seen', '1');
   }, [options.lang ?? 'de', options.theme ?? 'obsidian', appVersionKey, appVersion] as const);
+  if (options.init) await page.addInitScript(options.init);
   // The app makes its database on a page that reads no hand-over; the plan and the session entries
   // are put there before the route opens.
   await page.goto(`${env.site.baseUrl}/dashboard/`);

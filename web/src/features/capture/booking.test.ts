@@ -105,6 +105,8 @@ describe('buildBooking with a date before the balance date', () => {
     expect(undone.events).toEqual(plan.events);
     expect(undone.transfers).toEqual(plan.transfers);
     expect(undone.loans.map((l) => [l.id, l.repayments.length, l.balanceCorrections ?? []])).toEqual(plan.loans.map((l) => [l.id, 0, []]));
+    // Nothing else is left behind, not even the accounts' change times.
+    expect(undone).toEqual(plan);
   });
 
   it('"already included" keeps the balance and records no correction', () => {

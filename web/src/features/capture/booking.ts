@@ -50,8 +50,16 @@ export type CreatedRef =
   | { type: 'event'; id: string }
   | { type: 'transfer'; id: string }
   | { type: 'loan'; id: string }
-  | { type: 'repayment'; loanId: string; id: string }
-  | { type: 'opening'; accountId: string; deltaCents: number; asOfDate: string };
+  | {
+      type: 'repayment'; loanId: string; id: string;
+      /** The loan's change time before and after, and whether it had a corrections list: undo restores both. */
+      previousUpdatedAt?: string; updatedAt?: string; hadCorrections?: boolean;
+    }
+  | {
+      type: 'opening'; accountId: string; deltaCents: number; asOfDate: string;
+      /** The account's change time before and after the booking: undo puts the old one back when nobody changed the account since. */
+      previousUpdatedAt?: string; updatedAt?: string;
+    };
 
 export interface CashProblem {
   accountId: string;
@@ -478,9 +486,13 @@ export function buildBooking(plan: Plan, draft: CaptureDraft, now: string = new 
     case 'repay-out': {
       const loanId = draft.loanId as string;
       const repayment: Repayment = parseRecord(repaymentSchema, { id: newId(), date, amountCents: amount, accountId, note });
+      const held = next.loans.find((l) => l.id === loanId);
       const loans = next.loans.map((l) => (l.id === loanId ? (parseRecord(loanSchema, { ...l, repayments: [...l.repayments, repayment], updatedAt: now }) as Loan) : l));
       next = { ...next, loans };
-      created.push({ type: 'repayment', loanId, id: repayment.id });
+      created.push({
+        type: 'repayment', loanId, id: repayment.id,
+        ...(held ? { previousUpdatedAt: held.updatedAt, updatedAt: now, hadCorrections: held.balanceCorrections !== undefined } : {}),
+      });
       addDelta(accountId, kind === 'repay-in' ? amount : -amount);
       attach = (corrections) => {
         next = {
@@ -502,7 +514,9 @@ export function buildBooking(plan: Plan, draft: CaptureDraft, now: string = new 
       const d = delta.get(account.id) ?? 0;
       if (d === 0) continue;
       next = mapAccounts(next, (a) => (a.id === account.id ? { ...a, openingBalanceCents: a.openingBalanceCents + d, updatedAt: now } : a));
-      created.push({ type: 'opening', accountId: account.id, deltaCents: d, asOfDate: account.balanceAsOfDate });
+      created.push({
+        type: 'opening', accountId: account.id, deltaCents: d, asOfDate: account.balanceAsOfDate, previousUpdatedAt: account.updatedAt, updatedAt: now,
+      });
       corrections.push({ accountId: account.id, deltaCents: d, asOfDate: account.balanceAsOfDate });
     }
     if (corrections.length > 0) attach(corrections);
@@ -515,6 +529,16 @@ export function buildBooking(plan: Plan, draft: CaptureDraft, now: string = new 
     if (negative) cashProblem = { accountId: id, date: negative.date, balanceCents: negative.balanceCents };
   }
   return { plan: next, created, cashProblem };
+}
+
+function withoutRepayment(loan: Loan, ref: Extract<CreatedRef, { type: 'repayment' }>): Loan {
+  const { balanceCorrections, ...rest } = loan;
+  const kept = balanceCorrections?.filter((c) => c.repaymentId !== ref.id);
+  const next: Loan = { ...rest, repayments: loan.repayments.filter((r) => r.id !== ref.id) };
+  // A list the booking made and left empty goes again; a list that was there stays.
+  if (kept && (kept.length > 0 || ref.hadCorrections !== false)) next.balanceCorrections = kept;
+  if (ref.previousUpdatedAt && loan.updatedAt === ref.updatedAt) next.updatedAt = ref.previousUpdatedAt;
+  return next;
 }
 
 /** Takes back exactly what `buildBooking` added. */
@@ -535,20 +559,18 @@ export function undoBooking(plan: Plan, created: readonly CreatedRef[]): Plan {
         next = {
           ...next,
           loans: next.loans.map((l) =>
-            l.id === ref.loanId
-              ? {
-                  ...l,
-                  repayments: l.repayments.filter((r) => r.id !== ref.id),
-                  ...(l.balanceCorrections ? { balanceCorrections: l.balanceCorrections.filter((c) => c.repaymentId !== ref.id) } : {}),
-                }
-              : l,
+            l.id === ref.loanId ? withoutRepayment(l, ref) : l,
           ),
         };
         break;
       case 'opening':
         next = mapAccounts(next, (a) =>
           a.id === ref.accountId && (ref.asOfDate == null || a.balanceAsOfDate <= ref.asOfDate)
-            ? { ...a, openingBalanceCents: a.openingBalanceCents - ref.deltaCents }
+            ? {
+                ...a,
+                openingBalanceCents: a.openingBalanceCents - ref.deltaCents,
+                ...(ref.previousUpdatedAt && a.updatedAt === ref.updatedAt ? { updatedAt: ref.previousUpdatedAt } : {}),
+              }
             : a,
         );
         break;

@@ -22,3 +22,5 @@ export {
   validateDraft,
 } from './booking';
 export type { BookingResult, CaptureDraft, CaptureSource, CashCount, CashProblem, CreatedRef, LoanState, LoanTotals } from './booking';
+export { amountText, draftFromPreset, emptyDraft, parseNotes, receiptDraft, receiptNotes, savedText, type CapturePreset } from './draft';
+export { hasVoiceConsent, readTranscript, setVoiceConsent, speechErrorMessage, speechRecognitionConstructor, startVoiceCapture, voiceConsentKey } from './voice';

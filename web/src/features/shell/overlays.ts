@@ -2,6 +2,7 @@
 // quick capture. Until a feature is registered here, its trigger, hotkey and shortcut-help row stay
 // hidden, so the frame never shows a control that does nothing.
 import type { ComponentType, ReactNode } from 'react';
+import { QuickCaptureProvider, useQuickCapture } from '@/features/capture/QuickCapture';
 
 export interface OverlayProps { open: boolean; onClose: () => void }
 
@@ -19,4 +20,6 @@ export interface ShellOverlays {
   quickCapture?: QuickCaptureSlot;
 }
 
-export const shellOverlays: ShellOverlays = {};
+export const shellOverlays: ShellOverlays = {
+  quickCapture: { Provider: QuickCaptureProvider, useOpen: useQuickCapture },
+};
