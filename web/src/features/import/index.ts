@@ -22,3 +22,14 @@ export {
   previewImportRows, existingRowsOfMainAccount, sameCounterpartyName, statementIndex, isAlreadyImported,
   mainAccountBookings, type PreviewStatus, type PreviewRow, type StatementIndex,
 } from './duplicates';
+export {
+  analyseStatementFiles, applyMultiFileImport, previewMultiFileImport, reconcileStatementBalances, sameBooking, ibanMatchesAccount,
+  defaultTarget, applicableClosing, statementKey, type StatementFileInput, type StatementAnalysis, type AccountGroup,
+  type MultiFileChoices, type GroupTarget,
+} from './multiFile';
+export {
+  routeStatementFiles, readStatementFile, needsMultiFileImport, maxStatementFileBytes, maxStatementFiles, type StatementRoute,
+  type StatementFileRead, type ChosenFile, type BrokerRoute,
+} from './routing';
+export { correctedRow, isCorrectable } from './corrections';
+export { StatementImportButton } from './StatementImportButton';

@@ -6,7 +6,8 @@ import { Sheet } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { BackupActions } from '@/features/backup';
 import { currentAppVersion, replaceDialogText, type ReplaceVariant } from './basis';
-import type { SettingsCardProps } from './page';
+import { StatementImportButton } from '@/features/import';
+import { statementImportButtonId, type SettingsCardProps } from './page';
 
 export function DataManagementCard({ page }: SettingsCardProps) {
   const { plan } = usePlan();
@@ -22,7 +23,7 @@ export function DataManagementCard({ page }: SettingsCardProps) {
       {/* storage persistence (DeviceStorage) */}
       <div className="settings-actions">
         <BackupActions appVersion={currentAppVersion} disabled={!page.ready} say={page.say} fail={page.fail} openImport={page.openImport} />
-        {/* statement import button (id statementImportButtonId) */}
+        <StatementImportButton buttonId={statementImportButtonId} disabled={!page.ready} say={page.say} fail={page.fail} />
         <button type="button" className="button" disabled={!page.ready} onClick={() => page.open('reset')}>
           {plan.isDemo ? tr('Demo zurücksetzen', 'Reset demo') : tr('Demoprofil laden', 'Load demo profile')}
         </button>

@@ -1,0 +1,32 @@
+'use client';
+// Small pieces the statement wizards share.
+import { tr } from '@/lib/i18n';
+import { formatAmount } from '@/lib/format';
+
+export function StepList({ steps, current }: { steps: readonly string[]; current: number }) {
+  return (
+    <ol className="import-steps">
+      {steps.map((label, i) => (
+        <li key={label} aria-current={i + 1 === current ? 'step' : undefined} data-done={i + 1 < current ? '' : undefined}>
+          <span className="import-step-number" aria-hidden>{i + 1}</span>
+          {label}
+        </li>
+      ))}
+    </ol>
+  );
+}
+
+/** An amount with "+" before credits and the format's minus before debits, coloured by its sign. */
+export function SignedAmount({ cents }: { cents: number }) {
+  return (
+    <span className={cents < 0 ? 'import-amount negative' : 'import-amount positive'}>
+      {cents > 0 ? '+' : ''}
+      {formatAmount(cents)}
+    </span>
+  );
+}
+
+export const planChangedMessage = () => tr(
+  'Der Plan wurde inzwischen geändert (z. B. in einem anderen Fenster). Es wurde nichts ersetzt – bitte noch einmal versuchen.',
+  'The plan was changed in the meantime (e.g. in another window). Nothing was replaced – please try again.',
+);
