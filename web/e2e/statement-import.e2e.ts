@@ -1,0 +1,208 @@
+// The settings button "Kontoauszüge (CSV) importieren" with real file choices: refused choices leave the
+// plan as it was, one statement opens the single-file wizard, several open the multi-file import, and
+// importing the same statement again adds nothing.
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { createEmptyPlan } from '../src/lib/store';
+import type { Plan } from '../src/lib/plan';
+import { windows1252 } from '../src/features/import/__fixtures__/formats';
+import { expectNoSeriousAxe, germanLeftInEnglish, withSiteAndBrowser } from './harness';
+import { openPlanPage, plain, shotFolder, slow, storedPlan, storedText, testNow } from './planPages';
+
+const env = withSiteAndBrowser();
+/** Each test walks whole wizards on a machine that may be busy. */
+const long = 240_000;
+
+type Row = [date: string, name: string, purpose: string, amount: string];
+
+/** A statement as a generic bank writes it (Windows-1252, CRLF), optionally naming its own IBAN. */
+function statement(rows: Row[], iban?: string): Buffer {
+  const lines = [
+    ...(iban ? [`IBAN;${iban};;;`] : []),
+    'Buchungstag;Empfänger;Verwendungszweck;Betrag;Währung',
+    ...rows.map(([date, name, purpose, amount]) => `${date};${name};${purpose};${amount};EUR`),
+  ];
+  return Buffer.from(windows1252(lines.join('\r\n') + '\r\n'));
+}
+
+const rows: Row[] = [
+  ['03.02.2025', 'Bäckerei Schön', 'Kartenzahlung', '-4,50'],
+  ['14.02.2025', 'ACME GmbH', 'Gehalt Februar', '2.500,00'],
+  ['20.02.2025', 'Stadtwerke', 'Abschlag Strom', '-80,00'],
+];
+
+const csv = (name: string, buffer: Buffer) => ({ name, mimeType: 'text/csv', buffer });
+
+function emptyPlan(): Plan {
+  return { ...createEmptyPlan('2025-02-01'), isDemo: false };
+}
+
+async function openSettings(plan: Plan, lang: 'de' | 'en' = 'de', query = '') {
+  const opened = await openPlanPage(env, 'settings', plan, { lang, query });
+  await opened.page.locator('#vn-statement-import:enabled').waitFor(slow);
+  return opened;
+}
+
+async function choose(page: Page, files: { name: string; mimeType: string; buffer: Buffer }[]) {
+  await page.locator('[data-testid="statement-import-input"]').setInputFiles(files);
+}
+
+async function statusText(page: Page): Promise<string> {
+  const status = page.locator('.settings-page > [role="status"], .settings-page > [role="alert"]').first();
+  await status.waitFor(slow);
+  return plain(await status.textContent());
+}
+
+describe.concurrent('statement import from the settings page', () => {
+  it('refuses thirteen files, a file over 5 MB, an empty file and binary garbage, and changes nothing', async () => {
+    const { page, context, errors } = await openSettings(emptyPlan());
+    const before = await storedText(page);
+    const refusals: [string, { name: string; mimeType: string; buffer: Buffer }[], string | RegExp][] = [
+      ['thirteen files', Array.from({ length: 13 }, (_, i) => csv(`k${i}.csv`, statement(rows))), 'Bitte höchstens 12 Dateien mit je bis zu 5 MB wählen.'],
+      ['two files, one over the limit', [csv('a.csv', statement(rows)), csv('b.csv', Buffer.alloc(5_242_881, 0x41))], 'Bitte höchstens 12 Dateien mit je bis zu 5 MB wählen.'],
+      ['one file over the limit', [csv('gross.csv', Buffer.alloc(5_242_881, 0x41))], 'Die Datei ist zu groß (maximal 5 MB).'],
+      ['an empty file', [csv('leer.csv', Buffer.alloc(0))], 'Die Datei ist leer.'],
+      ['binary garbage', [csv('muell.csv', Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 7919 + 13) % 256)))],
+        /Kopfzeile mit Datum und Betrag|Anführungszeichen/],
+    ];
+    for (const [label, files, message] of refusals) {
+      await choose(page, files);
+      await page.getByRole('alert').filter({ hasText: message }).waitFor(slow);
+      expect(await page.getByRole('dialog').count(), label).toBe(0);
+      expect(await storedText(page), label).toBe(before);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  }, long);
+
+  it('imports one statement through the single-file wizard and marks every row of a second import as already imported', async () => {
+    const { page, context, errors } = await openSettings(emptyPlan());
+    await choose(page, [csv('februar.csv', statement(rows))]);
+    const dialog = page.getByRole('dialog', { name: 'Kontoauszug importieren' });
+    await dialog.waitFor(slow);
+    await dialog.getByText('februar.csv').first().waitFor();
+    await dialog.getByText('3 neu · 0 schon importiert').waitFor();
+    await expectNoSeriousAxe(page, 'single-file wizard, bookings');
+    await page.screenshot({ path: `${shotFolder('statement-import')}/single-bookings.png` });
+    await dialog.getByRole('button', { name: 'Weiter' }).click();
+    await dialog.getByRole('button', { name: 'Weiter' }).click();
+    await dialog.getByText('3 Buchungen werden als Verlauf gespeichert').waitFor();
+    await dialog.getByRole('button', { name: 'Import bestätigen' }).click();
+    await dialog.waitFor({ state: 'detached', ...slow });
+    expect(await statusText(page)).toBe('3 Buchungen importiert.');
+    const stored = await storedPlan(page);
+    expect(stored.transactions.map((t) => [t.date, t.amountCents, t.sourceName])).toEqual([
+      ['2025-02-03', -450, 'februar.csv'], ['2025-02-14', 250000, 'februar.csv'], ['2025-02-20', -8000, 'februar.csv'],
+    ]);
+    await page.waitForFunction(() => document.activeElement?.id === 'vn-statement-import', null, slow);
+
+    const before = await storedText(page);
+    await choose(page, [csv('februar.csv', statement(rows))]);
+    await dialog.waitFor(slow);
+    await dialog.getByText('0 neu · 3 schon importiert').waitFor();
+    const boxes = dialog.getByRole('checkbox', { name: /Übernehmen:/ });
+    expect(await boxes.count()).toBe(3);
+    for (let i = 0; i < 3; i++) {
+      expect(await boxes.nth(i).isDisabled()).toBe(true);
+      expect(await boxes.nth(i).isChecked()).toBe(false);
+    }
+    await dialog.getByRole('button', { name: 'Weiter' }).click();
+    await dialog.getByRole('button', { name: 'Weiter' }).click();
+    expect(await dialog.getByRole('button', { name: 'Import bestätigen' }).isDisabled()).toBe(true);
+    await dialog.getByRole('button', { name: 'Zurück' }).click();
+    await dialog.getByRole('button', { name: 'Zurück' }).click();
+    await dialog.getByRole('button', { name: 'Abbrechen' }).click();
+    await dialog.waitFor({ state: 'detached', ...slow });
+    expect(await storedText(page)).toBe(before);
+    expect(errors).toEqual([]);
+    await context.close();
+  }, long);
+
+  it('keeps the wizard open with its choices when the stored plan changed before confirming', async () => {
+    const { page, context } = await openSettings(emptyPlan());
+    await choose(page, [csv('februar.csv', statement(rows))]);
+    const dialog = page.getByRole('dialog', { name: 'Kontoauszug importieren' });
+    await dialog.waitFor(slow);
+    await dialog.getByRole('checkbox', { name: /Stadtwerke/ }).uncheck();
+    // Something else changes the stored plan meanwhile, without telling this page.
+    await page.evaluate(() => new Promise<void>((resolve, reject) => {
+      const open = indexedDB.open('vellanorda-local-v1', 1);
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const tx = open.result.transaction('plans', 'readwrite');
+        const store = tx.objectStore('plans');
+        const request = store.get('active');
+        request.onsuccess = () => {
+          const raw: unknown = request.result;
+          const plan = (raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw) as { bufferCents: number };
+          plan.bufferCents += 100;
+          store.put(raw instanceof Uint8Array ? new TextEncoder().encode(JSON.stringify(plan)) : plan, 'active');
+        };
+        tx.oncomplete = () => { open.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+    }));
+    await dialog.getByRole('button', { name: 'Weiter' }).click();
+    await dialog.getByRole('button', { name: 'Weiter' }).click();
+    await dialog.getByRole('button', { name: 'Import bestätigen' }).click();
+    await dialog.getByRole('alert').filter({ hasText: /inzwischen geändert/ }).waitFor(slow);
+    expect(await dialog.isVisible()).toBe(true);
+    await dialog.getByText('2 Buchungen werden als Verlauf gespeichert').waitFor();
+    expect((await storedPlan(page)).transactions).toEqual([]);
+    await context.close();
+  }, long);
+
+  it('reads twelve files of two accounts together, counts a file chosen twice once and imports into new accounts', async () => {
+    const { page, context, errors } = await openSettings(emptyPlan());
+    const a = 'DE12120300001234567890';
+    const b = 'DE89370400440532013000';
+    const files = Array.from({ length: 11 }, (_, i) => {
+      const month = String((i % 11) + 1).padStart(2, '0');
+      return csv(`auszug-${month}.csv`, statement([[`05.${month}.2024`, 'Miete GmbH', 'Miete', '-900,00'], [`15.${month}.2024`, 'ACME GmbH', 'Gehalt', '2.500,00']], i % 2 ? b : a));
+    });
+    files.push({ ...files[0], name: 'kopie.csv' });
+    await choose(page, files);
+    const dialog = page.getByRole('dialog', { name: 'Kontoauszüge prüfen und importieren' });
+    await dialog.waitFor(slow);
+    await dialog.getByText('1 Datei(en) doppelt ausgewählt – nur einmal berücksichtigt.').waitFor();
+    await dialog.getByRole('heading', { name: 'Konto mit IBAN-Endung 7890' }).waitFor();
+    await dialog.getByRole('heading', { name: 'Konto mit IBAN-Endung 3000' }).waitFor();
+    await expectNoSeriousAxe(page, 'multi-file wizard, accounts');
+    for (let i = 0; i < 3; i++) await dialog.getByRole('button', { name: 'Weiter' }).click();
+    await dialog.getByText('22 Buchungen aus 2 Konten').waitFor();
+    await dialog.getByRole('button', { name: 'Importieren' }).click();
+    await dialog.waitFor({ state: 'detached', ...slow });
+    expect(await statusText(page)).toBe('22 Buchungen aus 2 Konten importiert.');
+    const stored = await storedPlan(page);
+    expect(stored.transactions).toHaveLength(22);
+    expect([stored.account.statementKeys?.length, stored.accounts.map((x) => x.name)]).toEqual([1, ['Konto …3000']]);
+    expect(errors).toEqual([]);
+    await context.close();
+  }, long);
+
+  it('opens the multi-file import for one statement naming its IBAN, speaks English and looks finished', async () => {
+    const folder = shotFolder('statement-import');
+    for (const [theme, width, height] of [['obsidian', 1280, 800], ['light', 390, 844]] as const) {
+      const opened = await openPlanPage(env, 'settings', emptyPlan(), { lang: 'en', theme, width, height, now: testNow });
+      const { page, context } = opened;
+      await page.locator('#vn-statement-import:enabled').waitFor(slow);
+      await choose(page, [csv('february.csv', statement(rows, 'DE12120300001234567890'))]);
+      const dialog = page.getByRole('dialog', { name: 'Check and import statements' });
+      await dialog.waitFor(slow);
+      await dialog.getByText(/Balance check:/).waitFor();
+      expect(await germanLeftInEnglish(page)).toEqual([]);
+      await expectNoSeriousAxe(page, `multi-file wizard in English, ${theme}`);
+      await page.screenshot({ path: `${folder}/multi-${theme}-${width}.png`, fullPage: false });
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      await dialog.waitFor({ state: 'detached', ...slow });
+      await context.close();
+    }
+  }, long);
+
+  it('focuses the import button for ?import=csv', async () => {
+    const { page, context } = await openSettings(emptyPlan(), 'de', '?import=csv');
+    await page.getByText('Wähle hier die CSV-Datei, die du im Online-Banking deiner Bank exportiert hast.').waitFor(slow);
+    await page.waitForFunction(() => document.activeElement?.id === 'vn-statement-import', null, slow);
+    await context.close();
+  }, long);
+});
