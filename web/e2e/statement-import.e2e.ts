@@ -77,7 +77,10 @@ describe.concurrent('statement import from the settings page', () => {
 
   it('imports one statement through the single-file wizard and marks every row of a second import as already imported', async () => {
     const { page, context, errors } = await openSettings(emptyPlan());
-    await choose(page, [csv('februar.csv', statement(rows))]);
+    // Chosen as a user does: the button opens the file chooser.
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser', slow), page.locator('#vn-statement-import').click()]);
+    expect(chooser.isMultiple()).toBe(true);
+    await chooser.setFiles([csv('februar.csv', statement(rows))]);
     const dialog = page.getByRole('dialog', { name: 'Kontoauszug importieren' });
     await dialog.waitFor(slow);
     await dialog.getByText('februar.csv').first().waitFor();

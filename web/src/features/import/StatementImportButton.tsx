@@ -73,9 +73,11 @@ export function StatementImportButton({ buttonId, disabled, say, fail }: Stateme
         id={buttonId}
         type="button"
         className="button"
-        disabled={disabled || reading !== null}
+        disabled={disabled}
+        // Kept focusable while files are read, so the wizard gives focus back to it when it closes.
+        aria-disabled={reading !== null ? true : undefined}
         title={tr('Mehrere Dateien wählen, um mehrere Konten gemeinsam zu prüfen', 'Choose several files to check several accounts together')}
-        onClick={() => input.current?.click()}
+        onClick={() => { if (reading === null) input.current?.click(); }}
       >
         {tr('Kontoauszüge (CSV) importieren', 'Import statements (CSV)')}
       </button>
