@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { correctedRow, isCorrectable } from './corrections';
 import type { RowError } from './types';
 
-const error = (fields: Partial<RowError> & { raw?: Partial<RowError['raw']> } = {}): RowError => ({
+const error = (fields: Omit<Partial<RowError>, 'raw'> & { raw?: Partial<RowError['raw']> } = {}): RowError => ({
   line: 7,
   message: 'Betrag nicht lesbar',
   ...fields,
