@@ -73,7 +73,7 @@ build_web() {
   [ -f "$WEB/out/.vn-source-sha256" ] && have="$(cat "$WEB/out/.vn-source-sha256")"
   if [ "$want" != "$have" ] || [ ! -f "$WEB/out/index.html" ]; then
     log "building the static export"
-    (cd "$WEB" && npx --no-install next build && node tools/copy-reader-assets.mjs out) >"$ROOT/.cache/next-build.log" 2>&1 || {
+    (cd "$WEB" && npx --no-install next build && node tools/copy-reader-assets.mjs out && node tools/web-edition.mjs out) >"$ROOT/.cache/next-build.log" 2>&1 || {
       cat "$ROOT/.cache/next-build.log" >&2; return 1; }
     echo "$want" > "$WEB/out/.vn-source-sha256"
   fi
@@ -93,7 +93,8 @@ build_web_cloud() {
   if [ "$want" != "$have" ] || [ ! -f "$WEB_CLOUD_OUT/index.html" ]; then
     log "building the export with test cloud settings"
     (cd "$WEB" && VN_NEXT_DIST_DIR="out-cloud" NEXT_PUBLIC_SUPABASE_URL="$VN_E2E_CLOUD_URL" \
-      NEXT_PUBLIC_SUPABASE_ANON_KEY="$VN_E2E_CLOUD_KEY" npx --no-install next build && node tools/copy-reader-assets.mjs out-cloud) \
+      NEXT_PUBLIC_SUPABASE_ANON_KEY="$VN_E2E_CLOUD_KEY" npx --no-install next build && node tools/copy-reader-assets.mjs out-cloud \
+      && node tools/web-edition.mjs out-cloud) \
       >"$ROOT/.cache/next-build-cloud.log" 2>&1 || {
       cat "$ROOT/.cache/next-build-cloud.log" >&2; return 1; }
     echo "$want" > "$WEB_CLOUD_OUT/.vn-source-sha256"

@@ -1,5 +1,6 @@
 // Static server for the exported web edition, bound to 127.0.0.1 only. Text files go out Brotli- or
 // gzip-compressed when the browser accepts it; compressed bodies are kept until the file changes.
+// With `headerRules` it sends the headers of the export's "/_headers" file, as the static host does.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -51,8 +52,63 @@ function compress(data, encoding) {
   });
 }
 
-export function createStaticServer(rootDir) {
+/**
+ * Reads header rules: a line with a path pattern starts a block, indented "Name: value" lines below
+ * it are its headers; blank lines and lines starting with "#" are skipped.
+ */
+export function parseHeaderRules(text) {
+  const rules = [];
+  for (const line of String(text).split(/\r?\n/)) {
+    if (!line.trim() || line.trim().startsWith('#')) continue;
+    if (!/^\s/.test(line)) {
+      rules.push({ pattern: line.trim(), headers: [] });
+      continue;
+    }
+    const colon = line.indexOf(':');
+    const current = rules[rules.length - 1];
+    if (!current || colon < 0) continue;
+    current.headers.push([line.slice(0, colon).trim(), line.slice(colon + 1).trim()]);
+  }
+  return rules;
+}
+
+/** True when a pattern matches the path: exact, or with a final "*" matching any rest. */
+export function patternMatches(pattern, pathname) {
+  return pattern.endsWith('*') ? pathname.startsWith(pattern.slice(0, -1)) : pathname === pattern;
+}
+
+/** The headers of every matching rule in file order; a later rule's header of the same name wins. */
+export function headersFor(rules, pathname) {
+  const out = {};
+  for (const rule of rules) {
+    if (!patternMatches(rule.pattern, pathname)) continue;
+    for (const [name, value] of rule.headers) out[name] = value;
+  }
+  return out;
+}
+
+/**
+ * `headerRules`: send the headers of "/_headers". `serviceWorker` false: answer "/sw.js" with 404, so
+ * that pages keep going to the network (browser tests of other features use this).
+ */
+export function createStaticServer(rootDir, { headerRules = false, serviceWorker = true } = {}) {
   const root = path.resolve(rootDir);
+  let rulesCache = { stamp: '', rules: [] };
+  const rulesFor = (pathname) => {
+    if (!headerRules) return {};
+    const file = path.join(root, '_headers');
+    let stamp = '';
+    try {
+      const stat = fs.statSync(file);
+      stamp = `${stat.mtimeMs} ${stat.size}`;
+    } catch { /* no rules */ }
+    if (stamp !== rulesCache.stamp) {
+      let text = '';
+      try { text = stamp ? fs.readFileSync(file, 'utf8') : ''; } catch { /* no rules */ }
+      rulesCache = { stamp, rules: parseHeaderRules(text) };
+    }
+    return headersFor(rulesCache.rules, pathname);
+  };
   /** file + encoding → { stamp, body: Promise<Buffer> } */
   const compressed = new Map();
 
@@ -101,6 +157,10 @@ export function createStaticServer(rootDir) {
       res.writeHead(400).end();
       return;
     }
+    if (!serviceWorker && pathname === '/sw.js') {
+      res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('Not found');
+      return;
+    }
     let file = path.resolve(root, '.' + pathname);
     if (file !== root && !file.startsWith(root + path.sep)) {
       res.writeHead(404).end();
@@ -112,12 +172,12 @@ export function createStaticServer(rootDir) {
     try {
       const found = await read(file);
       if (found) {
-        await send(req, res, 200, file, found.stat, found.data, { 'Cache-Control': 'no-cache' });
+        await send(req, res, 200, file, found.stat, found.data, { 'Cache-Control': 'no-cache', ...rulesFor(pathname) });
         return;
       }
       const notFoundFile = path.join(root, '404.html');
       const notFound = await read(notFoundFile);
-      if (notFound) await send(req, res, 404, notFoundFile, notFound.stat, notFound.data, {});
+      if (notFound) await send(req, res, 404, notFoundFile, notFound.stat, notFound.data, rulesFor(pathname));
       else res.writeHead(404, { 'Content-Type': TYPES['.html'] }).end('Not found');
     } catch {
       if (!res.headersSent) res.writeHead(500).end();
@@ -128,5 +188,5 @@ export function createStaticServer(rootDir) {
 
 if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(import.meta.url).pathname)) {
   const [dir, port] = process.argv.slice(2);
-  createStaticServer(dir).listen(Number(port ?? 3077), '127.0.0.1');
+  createStaticServer(dir, { headerRules: true }).listen(Number(port ?? 3077), '127.0.0.1');
 }

@@ -294,5 +294,39 @@ TEST(EmbeddedAssetsTest, StartPageAndHashesMatchTheExport)
     EXPECT_EQ(table.globalScriptHashes().size(), scriptFiles);
 }
 
+// The web edition's header rules, written from the same export, allow exactly the inline scripts the
+// desktop pages allow.
+TEST(EmbeddedAssetsTest, WebHeaderRulesListTheSamePageHashes)
+{
+    const auto& table = assets::embeddedAssets();
+    const auto* rulesEntry = table.find("/_headers");
+    ASSERT_NE(rulesEntry, nullptr);
+    auto rules = assets::decompress(table, *rulesEntry);
+    ASSERT_TRUE(rules.ok());
+    std::string text(rules.value().begin(), rules.value().end());
+    const std::string start = "script-src 'self' 'wasm-unsafe-eval'";
+    auto from = text.find(start);
+    ASSERT_NE(from, std::string::npos) << text;
+    auto to = text.find(';', from);
+    ASSERT_NE(to, std::string::npos);
+    std::set<std::string> webHashes;
+    std::string rest = text.substr(from + start.size(), to - from - start.size());
+    for (std::size_t pos = 0; (pos = rest.find("'sha256-", pos)) != std::string::npos;) {
+        auto end = rest.find('\'', pos + 1);
+        ASSERT_NE(end, std::string::npos);
+        webHashes.insert(rest.substr(pos, end - pos + 1));
+        pos = end + 1;
+    }
+    std::set<std::string> pageHashes;
+    for (const auto& entry : table.entries()) {
+        if (!entry.path.ends_with(".html"))
+            continue;
+        for (auto hash : table.pageScriptHashes(entry))
+            pageHashes.emplace(hash);
+    }
+    EXPECT_FALSE(pageHashes.empty());
+    EXPECT_EQ(webHashes, pageHashes);
+}
+
 } // namespace
 } // namespace vn

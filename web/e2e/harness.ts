@@ -27,9 +27,16 @@ export function chromiumPath(): string {
 
 export interface Site { baseUrl: string; close(): Promise<void> }
 
-export async function serveSite(dir: string = OUT_DIR): Promise<Site> {
+export interface ServeOptions {
+  /** Send the export's header rules (content-security policy and the rest), as the static host does. */
+  headerRules?: boolean;
+  /** Serve the service worker. Off by default, so that page tests see every request on the network. */
+  serviceWorker?: boolean;
+}
+
+export async function serveSite(dir: string = OUT_DIR, options: ServeOptions = {}): Promise<Site> {
   if (!fs.existsSync(path.join(dir, 'index.html'))) throw new Error(`${dir} is missing: build the export first.`);
-  const server: Server = createStaticServer(dir);
+  const server: Server = createStaticServer(dir, { headerRules: options.headerRules ?? false, serviceWorker: options.serviceWorker ?? false });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address() as AddressInfo;
   return {

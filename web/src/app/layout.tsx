@@ -6,6 +6,7 @@ import { Provider } from '@/features/store';
 import { LaunchReveal } from '@/features/theme/LaunchReveal';
 import { LangRoot } from '@/components/LangRoot';
 import { Shell } from '@/features/shell/Shell';
+import { WebAppStatus } from '@/features/webapp';
 import './globals.css';
 
 export const metadata: Metadata = {
@@ -39,6 +40,7 @@ export default function RootLayout({ children }: { children: ReactNode }) {
             <LaunchReveal />
             <LangRoot>
               <Shell>{children}</Shell>
+              <WebAppStatus />
             </LangRoot>
           </Provider>
         </AuthGate>

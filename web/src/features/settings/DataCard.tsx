@@ -5,6 +5,7 @@ import { tr } from '@/lib/i18n';
 import { Sheet } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { BackupActions } from '@/features/backup';
+import { DeviceStorage } from '@/features/webapp';
 import { currentAppVersion, replaceDialogText, type ReplaceVariant } from './basis';
 import { StatementImportButton } from '@/features/import';
 import { statementImportButtonId, type SettingsCardProps } from './page';
@@ -20,7 +21,7 @@ export function DataManagementCard({ page }: SettingsCardProps) {
           'Save your plan as a file or restore a backup. Your current state is saved automatically before anything is replaced.',
         )}
       </p>
-      {/* storage persistence (DeviceStorage) */}
+      <DeviceStorage />
       <div className="settings-actions">
         <BackupActions appVersion={currentAppVersion} disabled={!page.ready} say={page.say} fail={page.fail} openImport={page.openImport} />
         <StatementImportButton buttonId={statementImportButtonId} disabled={!page.ready} say={page.say} fail={page.fail} />
