@@ -87,9 +87,12 @@ export function headersFor(rules, pathname) {
   return out;
 }
 
+/** A worker without a fetch handler: it caches nothing and every request goes to the network. */
+const passThroughWorker = '// Stand-in of the service worker: no caching.\nself.addEventListener("install", () => self.skipWaiting());\n';
+
 /**
- * `headerRules`: send the headers of "/_headers". `serviceWorker` false: answer "/sw.js" with 404, so
- * that pages keep going to the network (browser tests of other features use this).
+ * `headerRules`: send the headers of "/_headers". `serviceWorker` false: answer "/sw.js" with a
+ * pass-through worker, so that pages keep going to the network (browser tests of other features).
  */
 export function createStaticServer(rootDir, { headerRules = false, serviceWorker = true } = {}) {
   const root = path.resolve(rootDir);
@@ -158,7 +161,7 @@ export function createStaticServer(rootDir, { headerRules = false, serviceWorker
       return;
     }
     if (!serviceWorker && pathname === '/sw.js') {
-      res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('Not found');
+      res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8', 'Cache-Control': 'no-cache' }).end(passThroughWorker);
       return;
     }
     let file = path.resolve(root, '.' + pathname);

@@ -30,7 +30,7 @@ export interface Site { baseUrl: string; close(): Promise<void> }
 export interface ServeOptions {
   /** Send the export's header rules (content-security policy and the rest), as the static host does. */
   headerRules?: boolean;
-  /** Serve the service worker. Off by default, so that page tests see every request on the network. */
+  /** Serve the export's service worker. Off by default: a pass-through worker stands in, so that page tests see every request on the network. */
   serviceWorker?: boolean;
 }
 

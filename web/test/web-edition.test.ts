@@ -152,19 +152,24 @@ describe('writing the web edition into an export', () => {
     expect(missing.headers['content-security-policy']).toBe(policy);
   });
 
-  it('answers the worker with 404 when asked to leave it out, and sends no rules by default', async () => {
+  it('answers the worker with a pass-through stand-in when asked to leave it out, and sends no rules by default', async () => {
     const plain: http.Server = createStaticServer(dir, { serviceWorker: false });
     await new Promise<void>((resolve) => plain.listen(0, '127.0.0.1', resolve));
     const port = (plain.address() as AddressInfo).port;
-    const status = (pathname: string) => new Promise<[number, string | undefined]>((resolve, reject) => {
+    const status = (pathname: string) => new Promise<[number, string | undefined, string]>((resolve, reject) => {
       http.get(`http://127.0.0.1:${port}${pathname}`, (res) => {
-        res.resume();
-        res.on('end', () => resolve([res.statusCode ?? 0, res.headers['content-security-policy'] as string | undefined]));
+        let body = '';
+        res.setEncoding('utf8');
+        res.on('data', (chunk: string) => { body += chunk; });
+        res.on('end', () => resolve([res.statusCode ?? 0, res.headers['content-security-policy'] as string | undefined, body]));
       }).on('error', reject);
     });
     try {
-      expect(await status('/sw.js')).toEqual([404, undefined]);
-      expect(await status('/')).toEqual([200, undefined]);
+      const [code, policy, worker] = await status('/sw.js');
+      expect([code, policy]).toEqual([200, undefined]);
+      expect(worker).not.toContain('fetch');
+      expect(worker).not.toContain('caches');
+      expect((await status('/')).slice(0, 2)).toEqual([200, undefined]);
     } finally {
       await new Promise<void>((resolve) => plain.close(() => resolve()));
     }
