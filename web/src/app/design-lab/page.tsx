@@ -1,5 +1,10 @@
-import { PageHeader } from '@/components/ui/forms';
+import { Suspense } from 'react';
+import { DesignLab } from '@/features/designlab/DesignLab';
 
-export default function DesignLab() {
-  return <PageHeader title="Design Lab" />;
+export default function DesignLabPage() {
+  return (
+    <Suspense>
+      <DesignLab />
+    </Suspense>
+  );
 }
