@@ -11,3 +11,9 @@ export {
   validateTransfer,
 } from './accounts';
 export type { AccountSummary, CurrencyDay, CurrencyTotal, TransferAdvice, TransferPreview, TransferPreviewSide, TransferProposal } from './accounts';
+export {
+  accountCurrencies, accountInUseMessage, applyRates, buildAccount, formatCents, isAccountInUse, maxFurtherAccounts, removeAccount, saveAccount,
+  type AccountFields,
+} from './manage';
+export { AccountsCard, accountsAnchor } from './AccountsCard';
+export { AccountsSettingsSection } from './AccountsSettingsSection';

@@ -10,6 +10,7 @@ import { CloudSyncCard } from '@/features/cloud';
 import { UpdateSettingsCard } from '@/features/updates';
 import { HouseholdCard } from '@/features/household';
 import { RulesEditorCard } from '@/features/categories';
+import { AccountsSettingsSection } from '@/features/accounts';
 import { currentAppVersion } from './basis';
 import type { SettingsCardProps } from './page';
 
@@ -27,7 +28,7 @@ export const settingsCards: readonly SettingsCardSlot[] = [
   { key: 'profile', Card: ProfileCard },
   { key: 'basics', Card: BasicsGrid },
   { key: 'personal', Card: PersonalDetailsCard },
-  // further accounts (AccountsSettingsSection)
+  { key: 'accounts', Card: AccountsSettingsSection },
   // language, appearance and workspace
   { key: 'rules', Card: RulesEditorCard, link: { anchor: 'regeln', label: sectionLabel('Kategorien', 'Categories') } },
   { key: 'household', Card: HouseholdCard, link: { anchor: 'haushalt', label: sectionLabel('Haushalt', 'Household') } },
