@@ -162,7 +162,7 @@ function LinearVariant(props: LabParts & { openDay: (date: string) => void }) {
     <div className="lab-grid">
       <div className="lab-panel lab-span">{props.hero}{props.balances}</div>
       <div className="lab-panel lab-span">{props.chips}{props.chart}</div>
-      <div className="lab-panel">
+      <div className="lab-panel lab-span">
         <h2>Nächste Abbuchungen</h2>
         <div className="lab-table-wrap">
           <table className="lab-table">
@@ -182,7 +182,7 @@ function LinearVariant(props: LabParts & { openDay: (date: string) => void }) {
         </div>
         <p className="lab-hint">Abonnements gesamt: {euro(figures.subscriptionsMonthlyCents)} pro Monat</p>
       </div>
-      <div className="lab-panel">{props.spendTest}{props.upcoming}</div>
+      <div className="lab-panel lab-span">{props.spendTest}</div>
     </div>
   );
 }
@@ -239,7 +239,7 @@ function HorizonVariant(props: LabParts) {
       </div>
       <div className="lab-panel lab-span">{props.balances}</div>
       <div className="lab-panel lab-span">{props.chips}{props.chart}</div>
-      <div className="lab-panel">{props.upcoming}</div>
+      <div className="lab-panel"><h2>Demnächst</h2>{props.upcoming}</div>
       <div className="lab-panel">{props.spendTest}</div>
     </div>
   );
