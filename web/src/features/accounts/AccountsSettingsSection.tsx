@@ -75,11 +75,11 @@ export function AccountsSettingsSection() {
               </span>
               {!main && (
                 <span className="accounts-row-actions">
-                  <button type="button" className="icon-button" aria-label={`${account.name} bearbeiten`} disabled={!ready}
+                  <button type="button" className="icon-button" lang="de" aria-label={`${account.name} bearbeiten`} disabled={!ready}
                     onClick={() => { setMessage(''); setEditing(account); }}>
                     <Pencil size={16} aria-hidden />
                   </button>
-                  <button type="button" className="icon-button" aria-label={`${account.name} entfernen`} disabled={!ready}
+                  <button type="button" className="icon-button" lang="de" aria-label={`${account.name} entfernen`} disabled={!ready}
                     onClick={() => void remove(account)}>
                     <Trash2 size={16} aria-hidden />
                   </button>

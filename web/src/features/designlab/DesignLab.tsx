@@ -182,7 +182,8 @@ function LinearVariant(props: LabParts & { openDay: (date: string) => void }) {
         </div>
         <p className="lab-hint">Abonnements gesamt: {euro(figures.subscriptionsMonthlyCents)} pro Monat</p>
       </div>
-      <div className="lab-panel lab-span">{props.spendTest}</div>
+      <div className="lab-panel">{props.spendTest}</div>
+      <div className="lab-panel">{props.upcoming}</div>
     </div>
   );
 }
