@@ -83,7 +83,7 @@ describe('settings page', () => {
     await page.getByRole('status').filter({ hasText: 'Deine Einstellungen wurden übernommen.' }).waitFor();
 
     await page.reload();
-    await page.getByText('Haushaltskonto').waitFor();
+    await page.getByText('Haushaltskonto', { exact: true }).waitFor();
     const text = (await page.locator('.settings-grid').textContent())!.replace(/\u00a0/g, ' ');
     for (const part of ['-1.234,56 €', '15. Januar 2026', '500,00 €', '130 %', 'Rücklage für unregelmäßige KostenAn', '2,5 % p. a.']) {
       expect(text).toContain(part);
