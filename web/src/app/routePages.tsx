@@ -29,6 +29,7 @@ export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> 
   goals: () => import('@/features/goals').then((m) => ({ default: m.Goals })),
   subscriptions: () => import('@/features/subscriptions').then((m) => ({ default: m.Subscriptions })),
   scenarios: () => import('@/features/scenarios').then((m) => ({ default: m.Scenarios })),
+  cards: () => import('@/features/cards').then((m) => ({ default: m.LoyaltyCards })),
 };
 
 const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
@@ -42,7 +43,7 @@ export const routePages: Record<RouteKey, ComponentType> = {
   subscriptions: lazyPage('subscriptions'),
   goals: lazyPage('goals'),
   budgets: lazyPage('budgets'),
-  cards: heading('cards'),
+  cards: lazyPage('cards'),
   scanner: heading('scanner'),
   offers: heading('offers'),
   banks: lazyPage('banks'),

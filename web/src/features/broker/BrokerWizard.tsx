@@ -5,7 +5,7 @@ import { Sheet } from '@/components/ui';
 import { allAccounts } from '@/features/accounts';
 import { parseAmountText } from '@/features/import';
 import { usePlan } from '@/features/store';
-import { todayBerlin } from '@/lib/dates';
+import { addDays, todayBerlin } from '@/lib/dates';
 import { formatAmount, formatDay, formatSignedAmount } from '@/lib/format';
 import { tr } from '@/lib/i18n';
 import type { Account, Plan } from '@/lib/plan';
@@ -365,7 +365,7 @@ export function BrokerWizard({ fileName, parsed, close, onImported }: BrokerWiza
               <div>
                 <dt>{tr('Kontostand', 'Balance')}</dt>
                 <dd>{options.takeBalance && typeof balance === 'number'
-                  ? tr(`${formatAmount(balance)} ab ${formatDay(today, fullDay)} (inkl. heutiger Buchungen)`, `${formatAmount(balance)} as of ${formatDay(today, fullDay)} (incl. today's bookings)`)
+                  ? tr(`${formatAmount(balance)}, gilt ab ${formatDay(addDays(today, 1), fullDay)} (inkl. heutiger Buchungen)`, `${formatAmount(balance)}, holds from ${formatDay(addDays(today, 1), fullDay)} (incl. today's bookings)`)
                   : tr('bleibt unverändert', 'stays unchanged')}</dd>
               </div>
               <div>
