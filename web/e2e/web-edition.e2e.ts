@@ -112,8 +112,18 @@ describe('web edition', () => {
     const host = await startHost();
     const { context, page } = await installedPage(host);
     try {
+      // Online: a page the host answers with 404 shows the stored start page; the text-recognition
+      // model is stored on its first use.
+      const missing = await page.goto(`${host.baseUrl}/gone-page/`);
+      expect(missing?.status()).toBe(200);
+      await page.locator('main#main').waitFor(slow);
+      const modelBytes = () => page.evaluate(() => fetch('/ocr/deu.traineddata.gz').then((r) => (r.ok ? r.arrayBuffer().then((b) => b.byteLength) : -r.status)));
+      const online = await modelBytes();
+      expect(online).toBeGreaterThan(1_000_000);
+
       await context.setOffline(true);
       await host.stop();
+      expect(await modelBytes()).toBe(online);
       await expect.poll(() => page.getByRole('status').filter({ hasText: 'Offline – deine Daten' }).count(), slow).toBe(1);
       for (const route of [...routeOrder, 'login', 'design-lab']) {
         await page.goto(`${host.baseUrl}/${route}/`);
