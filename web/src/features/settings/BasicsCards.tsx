@@ -89,7 +89,7 @@ export function BasicsGrid({ page }: SettingsCardProps) {
   );
 }
 
-export function PersonalDetailsCard() {
+export function PersonalDetailsCard({ page }: SettingsCardProps) {
   const { plan } = usePlan();
   const lines = personalDetailLines(plan.profile);
   return (
@@ -102,6 +102,11 @@ export function PersonalDetailsCard() {
           {tr('Optional. Hilft bei passenderen Hinweisen und ändert keine Berechnung.', 'Optional. Helps with more fitting hints and changes no calculation.')}
         </p>
       )}
+      <div className="settings-actions">
+        <button type="button" className="button" disabled={!page.ready} onClick={() => page.open('profile')}>
+          {tr('Angaben bearbeiten', 'Edit details')}
+        </button>
+      </div>
     </section>
   );
 }

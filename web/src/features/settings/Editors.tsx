@@ -1,5 +1,5 @@
 'use client';
-// The main-account and calculation-basis editors. Each closes with "saved" only once the store has
+// The main-account, calculation-basis and profile editors. Each closes with "saved" only once the store has
 // saved the change; a failed save keeps the entries open with the store's message.
 import { useState, type FormEvent } from 'react';
 import { tr } from '@/lib/i18n';
@@ -7,6 +7,8 @@ import type { Plan } from '@/lib/plan';
 import { planMessages } from '@/lib/store';
 import { Field, FormActions, MoneyInput, Sheet, readMoneyField, readTextField } from '@/components/ui';
 import { usePlan } from '@/features/store';
+import { incomeFrequencyLabels, lifeSituationOptions, priorityOptions } from '@/features/onboarding';
+import { profileFromEntries, withProfile } from './profile';
 import {
   applyAccountEdit, applyBasisEdit, checkAccountEdit, checkBufferCents, inflationFieldText, inputErrorMessage, maxAccountNameLength,
   parseInflation, parsePercent, settingsMessages,
@@ -136,6 +138,60 @@ export function BasisEditor(props: EditorProps) {
             'The percentages apply to estimated spending. Fixed payments stay the same in every variant.',
           )}
         </p>
+        <EditorError message={message} />
+        <FormActions close={props.close} />
+      </form>
+    </Sheet>
+  );
+}
+
+export function ProfileEditor(props: EditorProps) {
+  const { plan } = usePlan();
+  const profile = plan.profile;
+  const { onSubmit, message, busy } = useEditorSubmit(props, (form) => {
+    const next = profileFromEntries({
+      lifeSituation: readTextField(form, 'lifeSituation'),
+      professionCategory: readTextField(form, 'profession'),
+      incomeFrequency: readTextField(form, 'incomeFrequency'),
+      incomeText: readTextField(form, 'income'),
+      priorities: form.getAll('priorities').map(String),
+    }, profile);
+    return (stored) => withProfile(stored, next);
+  });
+  return (
+    <Sheet title={tr('Persönliche Angaben', 'Personal details')} close={props.close}>
+      <form className="settings-form" onSubmit={onSubmit} noValidate aria-busy={busy}>
+        <p className="settings-hint">
+          {tr(
+            'Freiwillig und nur lokal gespeichert. Diese Angaben ändern keine Zahlungen oder Berechnungen – dein Einkommen planst du unter Zahlungen.',
+            'Voluntary and stored only on this device. These details change no payments or calculations – you plan your income under Payments.',
+          )}
+        </p>
+        <Field label={tr('Lebenssituation', 'Life situation')}>
+          <select name="lifeSituation" defaultValue={profile.lifeSituation ?? ''}>
+            <option value="">{tr('Keine Angabe', 'Not specified')}</option>
+            {lifeSituationOptions.map(([id, label]) => <option key={id} value={id}>{label}</option>)}
+          </select>
+        </Field>
+        <Field label={tr('Beruf oder Fachrichtung', 'Occupation or field')}>
+          <input name="profession" type="text" maxLength={120} autoComplete="off" placeholder={tr('Keine Angabe', 'Not specified')} defaultValue={profile.professionCategory ?? ''} />
+        </Field>
+        <Field label={tr('Einkommen kommt', 'Income arrives')}>
+          <select name="incomeFrequency" defaultValue={profile.incomeFrequency ?? ''}>
+            <option value="">{tr('Keine Angabe', 'Not specified')}</option>
+            {incomeFrequencyLabels.map(([id, label]) => <option key={id} value={id}>{label}</option>)}
+          </select>
+        </Field>
+        <MoneyInput name="income" label={tr('Ungefähres Monatseinkommen (optional)', 'Approximate monthly income (optional)')} value={profile.approxMonthlyIncomeCents} required={false} negative />
+        <fieldset className="settings-fieldset">
+          <legend>{tr('Was ist dir gerade wichtig?', 'What matters to you right now?')}</legend>
+          {priorityOptions.map(([id, label]) => (
+            <label key={id} className="settings-check">
+              <input type="checkbox" name="priorities" value={id} defaultChecked={profile.priorities.includes(id)} />
+              <span>{label}</span>
+            </label>
+          ))}
+        </fieldset>
         <EditorError message={message} />
         <FormActions close={props.close} />
       </form>

@@ -11,11 +11,12 @@ import { usePlan } from '@/features/store';
 import { navLabel } from '@/features/shell/routes';
 import { dropPlanHandOvers, replaceDialogText, replacementPlan, type ReplaceVariant } from './basis';
 import { sectionLinks, settingsCards } from './cards';
-import { AccountEditor, BasisEditor } from './Editors';
+import { AccountEditor, BasisEditor, ProfileEditor } from './Editors';
 import { ReplaceDialog } from './DataCard';
 import { BackupDiffView } from '@/features/backup';
 import { statementImportButtonId, type SettingsDialog, type SettingsPageApi } from './page';
 import './settings.css';
+import './looks.css';
 
 interface PendingImport {
   result: BackupImportResult;
@@ -144,6 +145,7 @@ export function Settings() {
 
       {dialog === 'account' ? <AccountEditor close={close} saved={(message) => { setDialog(null); page.say(message); }} /> : null}
       {dialog === 'assumptions' ? <BasisEditor close={close} saved={(message) => { setDialog(null); page.say(message); }} /> : null}
+      {dialog === 'profile' ? <ProfileEditor close={close} saved={(message) => { setDialog(null); page.say(message); }} /> : null}
       {dialog === 'clear' || dialog === 'reset' ? (
         <ReplaceDialog variant={dialog} close={close} confirm={() => void confirmReplace(dialog)} />
       ) : null}

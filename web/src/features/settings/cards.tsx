@@ -12,6 +12,9 @@ import { HouseholdCard } from '@/features/household';
 import { RulesEditorCard } from '@/features/categories';
 import { AccountsSettingsSection } from '@/features/accounts';
 import { currentAppVersion } from './basis';
+import { AppearanceCard, LanguageCard } from './LookCards';
+import { WorkspaceCard } from './WorkspaceCard';
+import { AiServiceCard } from './AiServiceCard';
 import type { SettingsCardProps } from './page';
 
 /** A link label read in the current language. */
@@ -29,10 +32,12 @@ export const settingsCards: readonly SettingsCardSlot[] = [
   { key: 'basics', Card: BasicsGrid },
   { key: 'personal', Card: PersonalDetailsCard },
   { key: 'accounts', Card: AccountsSettingsSection },
-  // language, appearance and workspace
+  { key: 'language', Card: LanguageCard },
+  { key: 'appearance', Card: AppearanceCard },
+  { key: 'workspace', Card: WorkspaceCard },
   { key: 'rules', Card: RulesEditorCard, link: { anchor: 'regeln', label: sectionLabel('Kategorien', 'Categories') } },
   { key: 'household', Card: HouseholdCard, link: { anchor: 'haushalt', label: sectionLabel('Haushalt', 'Household') } },
-  // AI service: link: { anchor: 'ki', label: sectionLabel('Belege scannen', 'Scan receipts') }
+  { key: 'ai', Card: AiServiceCard, link: { anchor: 'ki', label: sectionLabel('Belege scannen', 'Scan receipts') } },
   { key: 'data', Card: DataManagementCard },
   // report export, tax export
   { key: 'restore', Card: RestorePointsCard },

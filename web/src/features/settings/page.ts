@@ -2,7 +2,7 @@
 import type { BackupImportResult } from '@/lib/backup';
 
 /** The page's own dialogs; one at most is open. */
-export type SettingsDialog = 'account' | 'assumptions' | 'reset' | 'clear' | 'import';
+export type SettingsDialog = 'account' | 'assumptions' | 'profile' | 'reset' | 'clear' | 'import';
 
 export interface SettingsPageApi {
   /** False until the stored plan is loaded: nothing may be edited before. */

@@ -78,9 +78,11 @@ export function applyTheme(theme: ThemeId, options: { animate?: boolean; persist
 // ---- appearance (solid or gradient) ----
 
 const hexColor = z.string().regex(/^#[0-9a-fA-F]{6}$/).transform((c) => c.toLowerCase());
+/** Angles of the built-in presets off the 15-degree steps (Midnight Mint's 160); a chosen preset must survive a reload. */
+const presetAngles: readonly number[] = [160];
 export const gradientSchema = z.object({
   stops: z.array(hexColor).min(2).max(3),
-  angle: z.number().int().min(0).max(345).refine((a) => a % 15 === 0),
+  angle: z.number().int().min(0).max(345).refine((a) => a % 15 === 0 || presetAngles.includes(a)),
   intensity: z.number().int().min(0).max(60),
 });
 export type Gradient = z.infer<typeof gradientSchema>;
