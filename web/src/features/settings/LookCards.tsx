@@ -23,9 +23,11 @@ export function LanguageCard() {
         {tr('Sprache', 'Language')} <span className="muted" lang={language === 'en' ? 'de' : 'en'}>· {other}</span>
       </h2>
       <p className="muted">
-        {tr(
-          'Die englische Ansicht ist neu und noch nicht überall fertig. Beträge bleiben im deutschen Format, Bankimport und Steuer-Export sind für Deutschland gemacht.',
-          'The English view is new and not finished everywhere yet. Amounts keep the German format “1.234,56 €”, bank import and tax export are made for Germany, and the question chat understands German only.',
+        {language === 'en' ? (
+          // Amounts on screen follow the language, so the English text does not promise the German format.
+          'The English view is new and not finished everywhere yet. Bank import and tax export are made for Germany, and the question chat understands German only.'
+        ) : (
+          'Die englische Ansicht ist neu und noch nicht überall fertig. Beträge bleiben im deutschen Format, Bankimport und Steuer-Export sind für Deutschland gemacht.'
         )}
       </p>
       <div className="settings-actions" role="group" aria-label={tr('Sprache', 'Language')}>
