@@ -115,6 +115,25 @@ describe('household card', () => {
     expect(((await storedPlan(page)).household as { memberAName: string }).memberAName).toBe('Kim');
     await context.close();
   });
+  it('says "encrypted" while local sign-in is on', async () => {
+    const context = await env.browser.newContext();
+    const page = await context.newPage();
+    await page.goto(env.site.baseUrl + '/login/');
+    await page.locator('input[name="password"]').fill('Sicheres-Passwort-7');
+    await page.locator('input[name="confirm"]').fill('Sicheres-Passwort-7');
+    await page.getByRole('button', { name: 'Mit Passwort schützen' }).click();
+    await page.getByTestId('setup-recovery-code').waitFor({ timeout: 30_000 });
+    await page.getByRole('checkbox').check();
+    await page.getByRole('button', { name: 'Jetzt sperren & testen' }).click();
+    await page.locator('input[name="password"]').fill('Sicheres-Passwort-7');
+    await page.getByRole('button', { name: 'Entsperren' }).click();
+    await page.getByRole('link', { name: /Einstellungen/ }).first().click();
+    await settingsReady(page);
+    const card = page.locator('#haushalt');
+    await card.getByLabel('Haushaltsaufteilung aktivieren').check();
+    await card.getByRole('status').filter({ hasText: 'Haushaltseinstellungen verschlüsselt gespeichert.' }).waitFor();
+    await context.close();
+  });
 });
 
 describe('category rules card', () => {
