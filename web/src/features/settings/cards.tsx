@@ -11,6 +11,7 @@ import { UpdateSettingsCard } from '@/features/updates';
 import { HouseholdCard } from '@/features/household';
 import { RulesEditorCard } from '@/features/categories';
 import { AccountsSettingsSection } from '@/features/accounts';
+import { ReportExportCard, TaxExportCard } from '@/features/reports';
 import { currentAppVersion } from './basis';
 import { AppearanceCard, LanguageCard } from './LookCards';
 import { WorkspaceCard } from './WorkspaceCard';
@@ -39,7 +40,8 @@ export const settingsCards: readonly SettingsCardSlot[] = [
   { key: 'household', Card: HouseholdCard, link: { anchor: 'haushalt', label: sectionLabel('Haushalt', 'Household') } },
   { key: 'ai', Card: AiServiceCard, link: { anchor: 'ki', label: sectionLabel('Belege scannen', 'Scan receipts') } },
   { key: 'data', Card: DataManagementCard },
-  // report export, tax export
+  { key: 'report-export', Card: ReportExportCard },
+  { key: 'tax-export', Card: TaxExportCard },
   { key: 'restore', Card: RestorePointsCard },
   {
     key: 'security',

@@ -1,0 +1,11 @@
+export { ReportExportCard, exportFailedMessage } from './ReportExportCard';
+export { TaxExportCard } from './TaxExportCard';
+export { buildFinancialReport, reportStartDate, type FinancialReport } from './report';
+export { reportBaseName, reportDocument, reportFile, reportWorkbook, type ExportFile, type ReportFormat } from './exports';
+export { csvCell, csvTable } from './csv';
+export { collectTaxRows, taxGroupOf, taxGroups, taxTable, type TaxGroup, type TaxGroupId, type TaxRow } from './tax';
+export { isDateValue, isMoneyValue, type ReportTable, type ReportValue } from './model';
+export { xlsxWorkbook, worksheetXml, sheetCell } from './xlsx';
+export { docxDocument, docxSection, docxValueText } from './docx';
+export { zipStored, crc32, type ZipEntry } from './zip';
+export { columnLetters, xmlText } from './xml';
