@@ -23,6 +23,7 @@ DEBIAN_PACKAGES=(
   xvfb xauth xdotool imagemagick dbus dbus-x11 notification-daemon
   chromium minisign openssl curl ca-certificates strace
   postgresql-15
+  libreoffice-calc-nogui libreoffice-writer-nogui libxml2-utils unzip poppler-utils
 )
 
 ensure_debian_packages() {

@@ -30,6 +30,7 @@ export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> 
   subscriptions: () => import('@/features/subscriptions').then((m) => ({ default: m.Subscriptions })),
   scenarios: () => import('@/features/scenarios').then((m) => ({ default: m.Scenarios })),
   cards: () => import('@/features/cards').then((m) => ({ default: m.LoyaltyCards })),
+  activity: () => import('@/features/activity').then((m) => ({ default: m.ActivityLog })),
 };
 
 const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
@@ -47,6 +48,6 @@ export const routePages: Record<RouteKey, ComponentType> = {
   scanner: heading('scanner'),
   offers: heading('offers'),
   banks: lazyPage('banks'),
-  activity: heading('activity'),
+  activity: lazyPage('activity'),
   settings: lazyPage('settings'),
 };

@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import { todayBerlin } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { formatMoney } from '@/lib/money';
+import { formatAmount } from '@/lib/format';
 import { saveFile, saveResultMessage } from '@/platform/files';
 import { usePlan } from '@/features/store';
 import { readCategoryRules } from '@/features/categories';
@@ -70,7 +70,7 @@ export function TaxExportCard() {
           {summary.map(({ group, count, cents }) => (
             <li key={group.id}>
               <span className="tax-summary-label">{tr(group.label, group.english[0])}</span>
-              <span className="tax-summary-sum">{formatMoney(cents, currency)}</span>
+              <span className="tax-summary-sum">{formatAmount(cents, currency)}</span>
               <span className="tax-summary-hint muted">{tr(group.hint, group.english[1])}</span>
               <span className="tax-summary-count muted">
                 {count === 1 ? tr('1 Zahlung', '1 payment') : tr(`${count} Zahlungen`, `${count} payments`)}

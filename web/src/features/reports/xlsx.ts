@@ -23,9 +23,18 @@ export function centsDecimal(cents: number): string {
   return `${whole < 0 ? '-' : ''}${units}.${String(rest).padStart(2, '0')}`;
 }
 
+// Reports repeat the same few hundred days many times over.
+const serials = new Map<string, number>();
+
 /** The spreadsheet day serial of a calendar day, or NaN for text that is no day. */
 export function daySerial(date: string): number {
-  return dayNumber(date) + SERIAL_OFFSET;
+  let serial = serials.get(date);
+  if (serial === undefined) {
+    serial = dayNumber(date) + SERIAL_OFFSET;
+    if (serials.size > 100_000) serials.clear();
+    serials.set(date, serial);
+  }
+  return serial;
 }
 
 function inlineText(ref: string, text: string, style?: number): string {
@@ -72,11 +81,9 @@ export function worksheetXml(table: ReportTable, firstColumnMonths = false): str
   parts.push('</row>');
   table.rows.forEach((row, r) => {
     const rowNumber = r + 2;
-    parts.push(`<row r="${rowNumber}">`);
-    for (let c = 0; c < letters.length; c++) {
-      parts.push(sheetCell(row[c] ?? null, `${letters[c]}${rowNumber}`, firstColumnMonths && c === 0));
-    }
-    parts.push('</row>');
+    let xml = `<row r="${rowNumber}">`;
+    for (let c = 0; c < letters.length; c++) xml += sheetCell(row[c] ?? null, letters[c]! + rowNumber, firstColumnMonths && c === 0);
+    parts.push(xml + '</row>');
   });
   parts.push('</sheetData>');
   if (table.rows.length > 0 && letters.length > 0) {

@@ -4,9 +4,15 @@
 // eslint-disable-next-line no-control-regex -- these are exactly the characters to remove
 const FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
 
+// Any character that needs removing or escaping.
+// eslint-disable-next-line no-control-regex -- the characters to remove are among them
+const SPECIAL = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF&<>"]/;
+
 /** Text safe inside an XML element or a double-quoted attribute; the apostrophe stays. */
 export function xmlText(text: string): string {
-  return String(text)
+  const value = String(text);
+  if (!SPECIAL.test(value)) return value;
+  return value
     .replace(FORBIDDEN, '')
     .replace(/&/g, '&amp;')
     .replace(/</g, '&lt;')
