@@ -193,7 +193,7 @@ export function ActivityLog() {
           <input
             type="search"
             value={filters.search}
-            placeholder={tr('z. B. Café, Abo, 12,99 €', 'e.g. café, subscription, 12,99 €')}
+            placeholder={tr('z. B. Café, Abo, 12,99 €', 'e.g. café, subscription, €12.99')}
             onChange={(event) => setFilters({ ...filters, search: event.target.value })}
           />
         </label>
