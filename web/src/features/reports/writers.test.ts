@@ -56,6 +56,17 @@ describe('zipStored', () => {
   it('computes the standard CRC-32', () => {
     expect(crc32(new TextEncoder().encode('123456789'))).toBe(0xcbf43926);
   });
+
+  // The table form folds in eight bytes per step; every length around a step must agree with the bit-wise definition.
+  it.each([0, 1, 7, 8, 9, 15, 16, 17, 1031])('agrees with the bit-wise CRC-32 for %i bytes', (length) => {
+    const bytes = Uint8Array.from({ length }, (_, i) => (i * 151 + 7) & 0xff);
+    let crc = 0xffffffff;
+    for (const byte of bytes) {
+      crc ^= byte;
+      for (let k = 0; k < 8; k++) crc = crc & 1 ? (crc >>> 1) ^ 0xedb88320 : crc >>> 1;
+    }
+    expect(crc32(bytes)).toBe((crc ^ 0xffffffff) >>> 0);
+  });
 });
 
 describe('xmlText and columnLetters', () => {

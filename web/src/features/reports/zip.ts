@@ -7,25 +7,40 @@ export interface ZipEntry {
   data: string | Uint8Array;
 }
 
-let crcTable: Uint32Array | null = null;
+// Eight tables for the CRC, so that eight bytes are folded in per step ("slicing by eight").
+let crcTables: Uint32Array[] | null = null;
 
-function table(): Uint32Array {
-  if (crcTable) return crcTable;
-  const t = new Uint32Array(256);
+function tables(): Uint32Array[] {
+  if (crcTables) return crcTables;
+  const t = Array.from({ length: 8 }, () => new Uint32Array(256));
+  const first = t[0]!;
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    t[n] = c >>> 0;
+    first[n] = c >>> 0;
   }
-  crcTable = t;
+  for (let k = 1; k < 8; k++) {
+    const previous = t[k - 1]!;
+    const table = t[k]!;
+    for (let n = 0; n < 256; n++) table[n] = (first[previous[n]! & 0xff]! ^ (previous[n]! >>> 8)) >>> 0;
+  }
+  crcTables = t;
   return t;
 }
 
 /** CRC-32 of the ZIP format. */
 export function crc32(bytes: Uint8Array): number {
-  const t = table();
+  const [t0, t1, t2, t3, t4, t5, t6, t7] = tables() as [Uint32Array, Uint32Array, Uint32Array, Uint32Array, Uint32Array, Uint32Array, Uint32Array, Uint32Array];
   let crc = 0xffffffff;
-  for (let i = 0; i < bytes.length; i++) crc = t[(crc ^ bytes[i]!) & 0xff]! ^ (crc >>> 8);
+  let i = 0;
+  const end = bytes.length - (bytes.length % 8);
+  for (; i < end; i += 8) {
+    const low = (crc ^ (bytes[i]! | (bytes[i + 1]! << 8) | (bytes[i + 2]! << 16) | (bytes[i + 3]! << 24))) >>> 0;
+    crc =
+      t7[low & 0xff]! ^ t6[(low >>> 8) & 0xff]! ^ t5[(low >>> 16) & 0xff]! ^ t4[low >>> 24]! ^
+      t3[bytes[i + 4]!]! ^ t2[bytes[i + 5]!]! ^ t1[bytes[i + 6]!]! ^ t0[bytes[i + 7]!]!;
+  }
+  for (; i < bytes.length; i++) crc = t0[(crc ^ bytes[i]!) & 0xff]! ^ (crc >>> 8);
   return (crc ^ 0xffffffff) >>> 0;
 }
 
