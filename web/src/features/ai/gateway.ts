@@ -104,7 +104,7 @@ function connectedMessage(health: Record<string, unknown>): string {
 export async function testAiGateway(config: AiGatewayConfig): Promise<{ ok: boolean; message: string }> {
   try {
     const reply = await gatewayFetch(config, '/v1/health', { method: 'GET' }, gatewayTimeouts.test);
-    if (reply.status === 401) return { ok: false, message: 'Zugangscode falsch.' };
+    if (reply.status === 401) return { ok: false, message: tr('Zugangscode falsch.', 'Wrong access code.') };
     if (!reply.ok) {
       return {
         ok: false,
