@@ -5,6 +5,8 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { createEmptyPlan } from '../src/lib/store';
 import type { Plan } from '../src/lib/plan';
+import fs from 'node:fs';
+import path from 'node:path';
 import { windows1252 } from '../src/features/import/__fixtures__/formats';
 import { expectNoSeriousAxe, germanLeftInEnglish, withSiteAndBrowser } from './harness';
 import { openPlanPage, plain, shotFolder, slow, storedPlan, storedText, testNow } from './planPages';
@@ -200,6 +202,20 @@ describe.concurrent('statement import from the settings page', () => {
       await dialog.waitFor({ state: 'detached', ...slow });
       await context.close();
     }
+  }, long);
+
+  it('opens the broker wizard for a broker export', async () => {
+    const { page, context } = await openSettings(emptyPlan());
+    const before = await storedText(page);
+    const exportFile = fs.readFileSync(path.resolve(__dirname, '../src/features/broker/__fixtures__/export-spring.csv'));
+    await choose(page, [csv('trade-republic.csv', exportFile)]);
+    const dialog = page.getByRole('dialog', { name: 'Trade Republic prüfen und importieren' });
+    await dialog.waitFor(slow);
+    expect(await page.getByRole('dialog', { name: 'Kontoauszug importieren' }).count()).toBe(0);
+    await dialog.getByRole('button', { name: 'Abbrechen' }).first().click();
+    await dialog.waitFor({ state: 'detached', ...slow });
+    expect(await storedText(page)).toBe(before);
+    await context.close();
   }, long);
 
   it('focuses the import button for ?import=csv', async () => {

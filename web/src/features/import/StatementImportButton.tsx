@@ -1,15 +1,15 @@
 'use client';
 // The settings button "Kontoauszüge (CSV) importieren": chooses files, routes them and hosts the
 // wizard they open. Shows progress while files are read.
-import { useRef, useState, type ChangeEvent } from 'react';
+import { useRef, useState, type ChangeEvent, type ComponentType } from 'react';
 import { tr } from '@/lib/i18n';
 import { usePlan } from '@/features/store';
-import { routeStatementFiles, type ChosenFile, type ReadBytes, type StatementRoute } from './routing';
+import { routeStatementFiles, type BrokerRoute, type ChosenFile, type ReadBytes, type StatementRoute } from './routing';
 import { SingleStatementWizard } from './SingleStatementWizard';
 import { MultiStatementWizard } from './MultiStatementWizard';
 import './import.css';
 
-export interface StatementImportButtonProps {
+export interface StatementImportButtonProps<Result> {
   /** Id of the button, so the page can focus it. */
   buttonId?: string;
   disabled?: boolean;
@@ -17,6 +17,12 @@ export interface StatementImportButtonProps {
   say: (message: string) => void;
   /** Shows a failure in the page's status line. */
   fail: (message: string) => void;
+  /** The broker import: its recognition and its wizard, which broker exports open instead. */
+  broker?: BrokerImport<Result>;
+}
+
+export interface BrokerImport<Result> extends BrokerRoute<Result> {
+  Wizard: ComponentType<{ fileName: string; parsed: Result; close: () => void; onImported?: (message: string) => void }>;
 }
 
 /** Reads a file through FileReader, so large files report their progress. */
@@ -28,10 +34,10 @@ const readWithProgress: ReadBytes = (file, progress) => new Promise((resolve, re
   reader.readAsArrayBuffer(file as unknown as Blob);
 });
 
-export function StatementImportButton({ buttonId, disabled, say, fail }: StatementImportButtonProps) {
+export function StatementImportButton<Result>({ buttonId, disabled, say, fail, broker }: StatementImportButtonProps<Result>) {
   const { plan } = usePlan();
   const input = useRef<HTMLInputElement>(null);
-  const [route, setRoute] = useState<StatementRoute | null>(null);
+  const [route, setRoute] = useState<StatementRoute<Result> | null>(null);
   const [reading, setReading] = useState<{ done: number; total: number; share: number } | null>(null);
 
   const onChoose = async (event: ChangeEvent<HTMLInputElement>) => {
@@ -41,8 +47,9 @@ export function StatementImportButton({ buttonId, disabled, say, fail }: Stateme
     element.value = '';
     if (files.length === 0) return;
     setReading({ done: 0, total: files.length, share: 0 });
-    const result = await routeStatementFiles(files, plan, {
+    const result = await routeStatementFiles<Result>(files, plan, {
       read: readWithProgress,
+      broker,
       progress: (done, total, share) => setReading({ done, total, share }),
     });
     setReading(null);
@@ -91,6 +98,7 @@ export function StatementImportButton({ buttonId, disabled, say, fail }: Stateme
       ) : null}
       {route?.kind === 'single' ? <SingleStatementWizard name={route.name} read={route.read} done={done} close={close} /> : null}
       {route?.kind === 'multi' ? <MultiStatementWizard files={route.files} done={done} close={close} /> : null}
+      {route?.kind === 'broker' && broker ? <broker.Wizard fileName={route.name} parsed={route.result} close={close} onImported={done} /> : null}
     </>
   );
 }

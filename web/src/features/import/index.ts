@@ -32,4 +32,4 @@ export {
   type StatementFileRead, type ChosenFile, type BrokerRoute,
 } from './routing';
 export { correctedRow, isCorrectable } from './corrections';
-export { StatementImportButton } from './StatementImportButton';
+export { StatementImportButton, type BrokerImport } from './StatementImportButton';

@@ -7,8 +7,11 @@ import { usePlan } from '@/features/store';
 import { BackupActions } from '@/features/backup';
 import { DeviceStorage } from '@/features/webapp';
 import { currentAppVersion, replaceDialogText, type ReplaceVariant } from './basis';
-import { StatementImportButton } from '@/features/import';
+import { StatementImportButton, type BrokerImport } from '@/features/import';
+import { BrokerWizard, isBrokerExport, parseBrokerExport, type BrokerParseResult } from '@/features/broker';
 import { statementImportButtonId, type SettingsCardProps } from './page';
+
+const brokerImport: BrokerImport<BrokerParseResult> = { isBrokerExport, parseBrokerExport, Wizard: BrokerWizard };
 
 export function DataManagementCard({ page }: SettingsCardProps) {
   const { plan } = usePlan();
@@ -24,7 +27,7 @@ export function DataManagementCard({ page }: SettingsCardProps) {
       <DeviceStorage />
       <div className="settings-actions">
         <BackupActions appVersion={currentAppVersion} disabled={!page.ready} say={page.say} fail={page.fail} openImport={page.openImport} />
-        <StatementImportButton buttonId={statementImportButtonId} disabled={!page.ready} say={page.say} fail={page.fail} />
+        <StatementImportButton buttonId={statementImportButtonId} disabled={!page.ready} say={page.say} fail={page.fail} broker={brokerImport} />
         <button type="button" className="button" disabled={!page.ready} onClick={() => page.open('reset')}>
           {plan.isDemo ? tr('Demo zurücksetzen', 'Reset demo') : tr('Demoprofil laden', 'Load demo profile')}
         </button>
