@@ -4,11 +4,13 @@
 import { createContext, lazy, Suspense, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import { tr } from '@/lib/i18n';
 import { usePlan } from '@/features/store';
+import { whenIdle } from '@/features/shell/idle';
 import { undoBooking, type CreatedRef } from './booking';
 import type { CapturePreset } from './draft';
 
 // The dialog and its readers load on first opening, so the frame's own script stays small.
-const CaptureDialog = lazy(() => import('./CaptureDialog'));
+const loadDialog = () => import('./CaptureDialog');
+const CaptureDialog = lazy(loadDialog);
 
 export type { CapturePreset } from './draft';
 
@@ -55,6 +57,7 @@ export function QuickCaptureProvider({ children }: { children: ReactNode }) {
   const serial = useRef(0);
 
   const open = useCallback<OpenCapture>((p) => setPreset(presetFrom(p)), []);
+  useEffect(() => whenIdle(() => { void loadDialog(); }), []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

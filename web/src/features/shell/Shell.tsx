@@ -2,9 +2,7 @@
 import Link from 'next/link';
 import { usePathname } from 'next/navigation';
 import {
-  Activity, CalendarClock, ChevronRight, CreditCard, Ellipsis, FlaskConical, Gauge, Landmark, LayoutDashboard, LockKeyhole,
-  Menu, MessageCircleQuestion, Plus, Repeat, ScanText, Scale, Search, Settings, Target, TrendingUp, Wrench, UserRound, Wallet,
-  type LucideIcon,
+  ChevronRight, Ellipsis, LockKeyhole, Menu, MessageCircleQuestion, Plus, Search, Wrench, UserRound, Wallet,
 } from 'lucide-react';
 import { Fragment, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { usePlan } from '@/features/store';
@@ -20,12 +18,11 @@ import { activeRouteKey, formatDay, navGroups, navLabel, pageLabel, pageTitle, r
 import { hotkeyAction } from './hotkeys';
 import { shellOverlays } from './overlays';
 import { BackgroundTasks } from './BackgroundTasks';
+import { routeIcons } from './routeIcons';
 import { RecoveryPanel } from './RecoveryPanel';
 
-export const routeIcons: Record<RouteKey, LucideIcon> = {
-  dashboard: LayoutDashboard, future: TrendingUp, scenarios: FlaskConical, payments: CalendarClock, subscriptions: Repeat,
-  goals: Target, budgets: Gauge, cards: CreditCard, scanner: ScanText, offers: Scale, banks: Landmark, activity: Activity, settings: Settings,
-};
+export { routeIcons };
+
 
 function NavItem({ routeKey, active, onNavigate, compact }: { routeKey: RouteKey; active: RouteKey | null; onNavigate?: () => void; compact?: boolean }) {
   const Icon = routeIcons[routeKey];

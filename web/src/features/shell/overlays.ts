@@ -3,6 +3,8 @@
 // hidden, so the frame never shows a control that does nothing.
 import type { ComponentType, ReactNode } from 'react';
 import { QuickCaptureProvider, useQuickCapture } from '@/features/capture/QuickCapture';
+import { LazyCommandPalette } from '@/features/palette';
+import { LazyAskAssistant } from '@/features/ask';
 
 export interface OverlayProps { open: boolean; onClose: () => void }
 
@@ -21,5 +23,7 @@ export interface ShellOverlays {
 }
 
 export const shellOverlays: ShellOverlays = {
+  CommandPalette: LazyCommandPalette,
+  AskAssistant: LazyAskAssistant,
   quickCapture: { Provider: QuickCaptureProvider, useOpen: useQuickCapture },
 };
