@@ -142,6 +142,10 @@ describe('frame', () => {
       return event.defaultPrevented;
     });
     expect(ctrlK).toBe((await page.getByRole('dialog').count()) > 0);
+    if (ctrlK) {
+      await page.keyboard.press('Escape');
+      await page.getByRole('dialog').waitFor({ state: 'detached' });
+    }
 
     // Clicking a navigation link routes inside the frame.
     await page.locator('.sidebar a[href="/goals/"]').click();

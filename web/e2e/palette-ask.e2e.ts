@@ -72,7 +72,7 @@ describe('ask assistant', () => {
     const { context, page, errors } = await openPlanPage(env, 'dashboard', planWithRecords());
     const opener = page.locator('header.topbar').getByRole('button', { name: 'Frag VELLANORDA' });
     const drawer = page.getByRole('dialog', { name: 'Frag VELLANORDA' });
-    await checkDialog(page, { opener, dialog: drawer, initialFocus: (d) => d.getByRole('button', { name: 'Wie viel kann ich ausgeben?' }) });
+    await checkDialog(page, { opener, dialog: drawer, initialFocus: (d) => d.getByLabel('Deine Frage') });
     await opener.click();
     await drawer.getByRole('button', { name: 'Wie viel kann ich ausgeben?' }).click();
     const answers = drawer.locator('.ask-answer > p');
@@ -92,7 +92,7 @@ describe('ask assistant', () => {
       await page.keyboard.press('Enter');
       await expect.poll(async () => plain(await answers.last().textContent()), slow)[typeof answer === 'string' ? 'toBe' : 'toMatch'](answer);
     }
-    expect(await drawer.locator('.ask-turn').nth(3).locator('dd').first().textContent()).toBe('24 Monate, zusammen 288,00 €');
+    expect(plain(await drawer.locator('.ask-turn').nth(3).locator('dd').first().textContent())).toBe('24 Monate, zusammen 288,00 €');
     // A suggestion that needs an amount is put into the field with the caret before "€".
     await drawer.locator('.ask-turn').nth(4).getByRole('button', { name: 'Kann ich mir ein Fahrrad für … € leisten?' }).click();
     await expect.poll(() => field.inputValue()).toBe('Kann ich mir ein Fahrrad für € leisten?');

@@ -2,7 +2,7 @@
 // The ask drawer: questions in everyday German, answered from the plan on this device.
 import Link from 'next/link';
 import { Send } from 'lucide-react';
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import { Modal } from '@/components/ui/Modal';
 import { tr } from '@/lib/i18n';
 import { usePlan } from '@/features/store';
@@ -43,6 +43,16 @@ export function AskAssistant({ open, onClose }: OverlayProps) {
   const counter = useRef(0);
   const field = useRef<HTMLInputElement>(null);
   const log = useRef<HTMLDivElement>(null);
+  // Where the caret goes once a suggestion's question is in the field.
+  const caret = useRef<number | null>(null);
+
+  useLayoutEffect(() => {
+    const input = field.current;
+    if (caret.current === null || !input) return;
+    input.focus();
+    input.setSelectionRange(caret.current, caret.current);
+    caret.current = null;
+  }, [text]);
 
   useEffect(() => {
     const el = log.current;
@@ -76,14 +86,8 @@ export function AskAssistant({ open, onClose }: OverlayProps) {
   const suggest = (s: Suggestion) => {
     if (!s.needsAmount) { ask(s.question); return; }
     const value = s.question.replace('… ', '');
+    caret.current = value.indexOf('€');
     setText(value);
-    requestAnimationFrame(() => {
-      const input = field.current;
-      if (!input) return;
-      input.focus();
-      const caret = value.indexOf('€');
-      input.setSelectionRange(caret, caret);
-    });
   };
 
   return (

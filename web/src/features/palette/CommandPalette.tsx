@@ -6,6 +6,7 @@ import {
   ArrowRight, Briefcase, CalendarClock, LockKeyhole, Plus, Repeat, Search, Target, Wallet, X, type LucideIcon,
 } from 'lucide-react';
 import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { focusedElement, returnFocus } from '@/components/ui/focus';
 import { tr } from '@/lib/i18n';
 import { usePlan } from '@/features/store';
 import { useAuth } from '@/features/auth/AuthGate';
@@ -33,6 +34,7 @@ export function CommandPalette({ open, onClose }: OverlayProps) {
   const input = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
   const listId = useId();
+  const opener = useRef<HTMLElement | null>(null);
   const items = useMemo(() => paletteItems(plan, auth.enabled), [plan, auth.enabled]);
   const shown = useMemo(() => filterPalette(items, query), [items, query]);
 
@@ -76,7 +78,8 @@ export function CommandPalette({ open, onClose }: OverlayProps) {
     <Dialog.Root open={open} onOpenChange={(next) => { if (!next) onClose(); }}>
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay palette-overlay" />
-        <Dialog.Content className="palette" aria-describedby={undefined} onOpenAutoFocus={(e) => { e.preventDefault(); input.current?.focus(); }}>
+        <Dialog.Content className="palette" aria-describedby={undefined} onOpenAutoFocus={(e) => { opener.current = focusedElement(); e.preventDefault(); input.current?.focus(); }}
+          onCloseAutoFocus={(e) => { e.preventDefault(); returnFocus(opener.current, e.target as Element); }}>
           <Dialog.Title className="visually-hidden">{tr('Globale Suche und Befehlspalette', 'Global search and command palette')}</Dialog.Title>
           <div className="palette-search">
             <Search size={17} aria-hidden />
