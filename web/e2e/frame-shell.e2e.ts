@@ -141,8 +141,10 @@ describe('frame', () => {
       document.querySelector('input[name="displayName"]')!.dispatchEvent(event);
       return event.defaultPrevented;
     });
-    expect(ctrlK).toBe((await page.getByRole('dialog').count()) > 0);
+    expect(ctrlK).toBe((await page.locator('.search-trigger').count()) > 0);
     if (ctrlK) {
+      // The palette loads on demand: it shows up a moment after the key.
+      await page.getByRole('dialog').waitFor();
       await page.keyboard.press('Escape');
       await page.getByRole('dialog').waitFor({ state: 'detached' });
     }

@@ -28,7 +28,15 @@ const storedEvents = () => execAsync(`
   const done = arguments[0];
   const open = indexedDB.open('vellanorda-local-v1', 1);
   open.onsuccess = () => {
-    const request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
+    let request;
+    try {
+      request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
+    } catch {
+      // The page has not made its database yet.
+      open.result.close();
+      done(null);
+      return;
+    }
     request.onsuccess = () => {
       open.result.close();
       const raw = request.result;
@@ -47,7 +55,12 @@ async function main() {
   await newSession();
 
   await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
-  check('a fresh plan holds no payments', JSON.stringify(await until('the stored plan', storedEvents, 20000)) === '[]');
+  await until('the dashboard', () => exec(`return document.querySelector('main .vn-route-stage') !== null;`), 30000);
+  const fresh = await until('the stored plan', async () => {
+    const events = await storedEvents();
+    return Array.isArray(events) ? events : false;
+  }, 30000).catch((e) => e.message);
+  check('a fresh plan holds no payments', JSON.stringify(fresh) === '[]', JSON.stringify(fresh));
   await until('the launch overlay to go', () => exec(`return !document.querySelector('.launch');`), 15000);
 
   await clickElement(await element(button('Erfassen', "document.querySelector('header.topbar')"), 'the capture button'));
