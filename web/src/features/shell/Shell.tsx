@@ -246,9 +246,11 @@ function Frame({ children }: ShellProps) {
               </button>
             ) : null}
             {AskAssistant ? (
-              <button type="button" className="button small ghost" aria-label={tr('Frag VELLANORDA', 'Ask VELLANORDA')} onClick={() => setAskOpen(true)}
+              <button type="button" className="button small ghost" onClick={() => setAskOpen(true)}
                 title={tr('Frag VELLANORDA – Fragen zu deinem Geld', 'Ask VELLANORDA about your money (German)')}>
+                {/* The visible label starts the accessible name, which goes on to the assistant's name. */}
                 <MessageCircleQuestion size={15} aria-hidden /><span className="search-label">{tr('Fragen', 'Ask')}</span>
+                <span className="visually-hidden">{tr(' – Frag VELLANORDA', ' – Ask VELLANORDA')}</span>
               </button>
             ) : null}
             {openCapture ? (
