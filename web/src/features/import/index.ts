@@ -32,4 +32,3 @@ export {
   type StatementFileRead, type ChosenFile, type BrokerRoute,
 } from './routing';
 export { correctedRow, isCorrectable } from './corrections';
-export { StatementImportButton, type BrokerImport } from './StatementImportButton';

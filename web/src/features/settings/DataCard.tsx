@@ -7,7 +7,7 @@ import { usePlan } from '@/features/store';
 import { BackupActions } from '@/features/backup';
 import { DeviceStorage } from '@/features/webapp';
 import { currentAppVersion, replaceDialogText, type ReplaceVariant } from './basis';
-import { StatementImportButton, type BrokerImport } from '@/features/import';
+import { StatementImportButton, type BrokerImport } from '@/features/import/StatementImportButton';
 import { BrokerWizard, isBrokerExport, parseBrokerExport, type BrokerParseResult } from '@/features/broker';
 import { statementImportButtonId, type SettingsCardProps } from './page';
 

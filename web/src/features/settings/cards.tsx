@@ -9,7 +9,7 @@ import { SecurityCard } from '@/features/security';
 import { CloudSyncCard } from '@/features/cloud';
 import { UpdateSettingsCard } from '@/features/updates';
 import { HouseholdCard } from '@/features/household';
-import { RulesEditorCard } from '@/features/categories';
+import { RulesEditorCard } from '@/features/categories/RulesEditorCard';
 import { AccountsSettingsSection } from '@/features/accounts';
 import { ReportExportCard, TaxExportCard } from '@/features/reports';
 import { currentAppVersion } from './basis';
