@@ -31,6 +31,8 @@ export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> 
   scenarios: () => import('@/features/scenarios').then((m) => ({ default: m.Scenarios })),
   cards: () => import('@/features/cards').then((m) => ({ default: m.LoyaltyCards })),
   activity: () => import('@/features/activity').then((m) => ({ default: m.ActivityLog })),
+  offers: () => import('@/features/offers').then((m) => ({ default: m.KostenKompass })),
+  scanner: () => import('@/features/scanner').then((m) => ({ default: m.Scanner })),
 };
 
 const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
@@ -45,8 +47,8 @@ export const routePages: Record<RouteKey, ComponentType> = {
   goals: lazyPage('goals'),
   budgets: lazyPage('budgets'),
   cards: lazyPage('cards'),
-  scanner: heading('scanner'),
-  offers: heading('offers'),
+  scanner: lazyPage('scanner'),
+  offers: lazyPage('offers'),
   banks: lazyPage('banks'),
   activity: lazyPage('activity'),
   settings: lazyPage('settings'),
