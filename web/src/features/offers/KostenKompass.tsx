@@ -334,7 +334,8 @@ export function KostenKompass() {
                 <h2>{name}</h2>
                 <div className="offer-card-actions">
                   <button type="button" className="button small" aria-label={tr(`Scan für ${name} öffnen`, `Open scan for ${name}`)} onClick={() => toScanner(row.key)}>
-                    <ScanLine size={15} aria-hidden />{tr('Scannen', 'Scan')}
+                    {/* The visible word stays part of the accessible name. */}
+                    <ScanLine size={15} aria-hidden />Scan
                   </button>
                   {comparison.rows.length > 1 ? (
                     <button type="button" className="icon-button" aria-label={tr(`${name} entfernen`, `Remove ${name}`)} title={tr(`${name} entfernen`, `Remove ${name}`)} onClick={() => removeRow(row.key)}>
