@@ -53,7 +53,10 @@ async function main() {
   const endRow = await exec(`return [...document.querySelectorAll('.stress-table tbody tr')][0]?.textContent ?? null;`);
   check('the stressed end balance is 300 € lower', String(endRow).replace(/\u00a0/g, ' ').includes('-300,00 €'), String(endRow));
 
-  await clickElement(await element(button('Als Szenario speichern'), 'the save button'));
+  // The chart loads after the table and moves the button below it: clicked once it is drawn, by script.
+  await until('the chart', () => exec(`return !document.querySelector('.stress-lab .chart-skeleton');`), 20000);
+  const save = await element(button('Als Szenario speichern'), 'the save button');
+  await exec('arguments[0].scrollIntoView({ block: "center" }); arguments[0].click();', [{ [elementKey]: save }]);
   const status = await until('the saved message', () => exec(`return document.querySelector('.stress-lab [role="status"]')?.textContent ?? null;`)).catch((e) => e.message);
   check('the page says the plan stays unchanged', status === 'Als Szenario gespeichert. Dein Plan bleibt unverändert.', String(status));
   const after = await until('the saved scenario', async () => {
