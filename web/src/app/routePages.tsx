@@ -1,18 +1,7 @@
 'use client';
 import { lazy, type ComponentType } from 'react';
-import { PageHeader } from '@/components/ui/forms';
-import { navLabel, type RouteKey } from '@/features/shell/routes';
+import type { RouteKey } from '@/features/shell/routes';
 import { DashboardFrame } from './DashboardFrame';
-
-function Heading({ route }: { route: RouteKey }) {
-  return <PageHeader title={navLabel(route)} />;
-}
-
-const heading = (route: RouteKey): ComponentType => {
-  const Page = () => <Heading route={route} />;
-  Page.displayName = `Route(${route})`;
-  return Page;
-};
 
 type PageModule = { default: ComponentType };
 
@@ -37,7 +26,7 @@ export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> 
 
 const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
 
-/** The page component of every route key; pages not built yet show their heading inside the frame. */
+/** The page component of every route key. */
 export const routePages: Record<RouteKey, ComponentType> = {
   dashboard: DashboardFrame,
   future: lazyPage('future'),
