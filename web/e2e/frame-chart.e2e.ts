@@ -16,11 +16,12 @@ describe('balance forecast chart', () => {
     const page = await context.newPage();
     await page.goto(env.site.baseUrl + '/dashboard/');
     await page.locator('main#main .vn-route-stage').waitFor();
-    // Store the demo plan as the active plan, then reload.
+    // Store the demo plan as the active plan, then open the future page, whose chart is the large one.
     const demo = createDemoPlan(todayBerlin());
     await putActivePlan(page, demo);
-    await page.reload();
+    await page.goto(env.site.baseUrl + '/future/');
     await page.locator('.meta-chip.demo').waitFor();
+    await page.getByRole('button', { name: '30 T (30 Tage)', exact: true }).click();
     // The figure is the closing balance of the last of the 30 days shown, from the demo plan itself.
     const closing = projectHorizon(demo, 30).days.at(-1)!.closingCents;
     expect(await page.getByTestId('chart-value').textContent()).toBe(formatMoney(closing, demo.account.currency || 'EUR'));
@@ -32,7 +33,7 @@ describe('balance forecast chart', () => {
     await page.locator('.chart-band path').first().waitFor();
 
     // Keyboard on the timeline: End selects the last day, Escape clears.
-    const timeline = page.getByRole('slider');
+    const timeline = page.locator('.chart-card').getByRole('slider');
     await timeline.focus();
     await page.keyboard.press('End');
     const inspector = page.getByRole('region', { name: 'Details zum Stichtag' });
@@ -85,7 +86,8 @@ describe('balance forecast chart', () => {
     await page.goto(env.site.baseUrl + '/dashboard/');
     await page.locator('main#main .vn-route-stage').waitFor();
     await putActivePlan(page, plan);
-    await page.reload();
+    // The future page shows the large chart with its view options, band, table and date field.
+    await page.goto(env.site.baseUrl + '/future/');
     await page.locator('.chart-value-line').first().waitFor({ state: 'attached' });
     return page;
   }
@@ -105,7 +107,7 @@ describe('balance forecast chart', () => {
     await table.focus();
     await page.keyboard.press('PageDown');
     await expect.poll(() => table.evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
-    await page.getByRole('slider').focus();
+    await page.locator('.chart-card').getByRole('slider').focus();
     await page.keyboard.press('End');
     await page.getByRole('region', { name: 'Details zum Stichtag' }).waitFor();
     await expectNoSeriousAxe(page, `chart with table and day details, ${theme}`);
@@ -137,8 +139,8 @@ describe('balance forecast chart', () => {
       await field.fill(text);
       const inspector = page.getByRole('region', { name: lang === 'en' ? 'Details for this date' : 'Details zum Stichtag' });
       await inspector.waitFor();
-      expect(await page.getByRole('slider').getAttribute('aria-valuenow')).toBe('3');
-      expect(await page.getByRole('combobox').inputValue()).toBe('day');
+      expect(await page.locator('.chart-card').getByRole('slider').getAttribute('aria-valuenow')).toBe('3');
+      expect(await page.locator('.chart-card').getByRole('combobox').inputValue()).toBe('day');
       await field.fill('31/02/2027');
       await inspector.waitFor({ state: 'detached' });
       await field.blur();

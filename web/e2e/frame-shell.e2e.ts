@@ -61,7 +61,8 @@ describe('frame', () => {
 
   it('titles every page in English too, also after navigating inside the frame', async () => {
     const { page, context } = await openPage('/dashboard/', async (p) => {
-      await p.addInitScript(() => localStorage.setItem('vellanorda-app-lang', 'en'));
+      // All tools: the welcome card of the empty plan would otherwise choose the simple mode, which hides activity.
+      await p.addInitScript(() => { localStorage.setItem('vellanorda-app-lang', 'en'); localStorage.setItem('vellanorda-app-mode-v1', 'full'); });
     });
     await expect.poll(() => page.title()).toBe('Overview · VELLANORDA');
     for (const key of ['goals', 'banks', 'activity', 'settings'] as const) {

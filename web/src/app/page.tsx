@@ -1,5 +1,5 @@
-import { DashboardFrame } from './DashboardFrame';
+import { Dashboard } from '@/features/dashboard/Dashboard';
 
 export default function Home() {
-  return <DashboardFrame />;
+  return <Dashboard />;
 }

@@ -1,7 +1,7 @@
 'use client';
 import { lazy, type ComponentType } from 'react';
 import type { RouteKey } from '@/features/shell/routes';
-import { DashboardFrame } from './DashboardFrame';
+import { Dashboard } from '@/features/dashboard/Dashboard';
 
 type PageModule = { default: ComponentType };
 
@@ -28,7 +28,7 @@ const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
 
 /** The page component of every route key. */
 export const routePages: Record<RouteKey, ComponentType> = {
-  dashboard: DashboardFrame,
+  dashboard: Dashboard,
   future: lazyPage('future'),
   scenarios: lazyPage('scenarios'),
   payments: lazyPage('payments'),
