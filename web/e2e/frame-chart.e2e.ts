@@ -21,6 +21,10 @@ describe('balance forecast chart', () => {
     await putActivePlan(page, demo);
     await page.goto(env.site.baseUrl + '/future/');
     await page.locator('.meta-chip.demo').waitFor();
+    // The plan alone, without the simulator's proposed purchase.
+    const reset = page.getByRole('button', { name: 'Zurücksetzen' });
+    if (await reset.isEnabled()) await reset.click();
+    await page.getByText('Erwarteter Stand am').waitFor();
     await page.getByRole('button', { name: '30 T (30 Tage)', exact: true }).click();
     // The figure is the closing balance of the last of the 30 days shown, from the demo plan itself.
     const closing = projectHorizon(demo, 30).days.at(-1)!.closingCents;
@@ -181,5 +185,5 @@ describe('balance forecast chart', () => {
         await page.context().close();
       }
     }
-  });
+  }, 180_000);
 });

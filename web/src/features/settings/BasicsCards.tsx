@@ -7,8 +7,9 @@ import { formatShortDate } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { personalDetailLines } from './basis';
 import type { SettingsCardProps } from './page';
+import { SetupEntry } from '@/features/onboarding/SetupEntry';
 
-export function ProfileCard() {
+export function ProfileCard({ page }: SettingsCardProps) {
   const { plan } = usePlan();
   return (
     <section className="rec-card settings-card settings-profile" aria-labelledby="settings-profile-title">
@@ -18,6 +19,7 @@ export function ProfileCard() {
           ? tr('Dieses Profil enthält fiktive Beispieldaten.', 'This profile contains fictional sample data.')
           : tr('Dein Finanzplan ist in diesem Browser gespeichert.', 'Your financial plan is stored in this browser.')}
       </p>
+      <div className="settings-actions"><SetupEntry plan={plan} disabled={!page.ready} /></div>
     </section>
   );
 }

@@ -17,6 +17,7 @@ import { BackupDiffView } from '@/features/backup';
 import { statementImportButtonId, type SettingsDialog, type SettingsPageApi } from './page';
 import './settings.css';
 import './looks.css';
+import { requestSetupWizard } from '@/features/onboarding/SetupEntry';
 
 interface PendingImport {
   result: BackupImportResult;
@@ -69,6 +70,7 @@ export function Settings() {
       edit: edit === 'account' ? 'account' : edit === 'assumptions' ? 'assumptions' : undefined,
       csv: params.get('import') === 'csv',
     });
+    if (params.has('setup')) requestSetupWizard();
   }, []);
 
   // Asked for by the address: done once the plan is loaded, so editors open with the stored values.

@@ -1,0 +1,105 @@
+// A new user's first plan in the real window: the welcome card of the empty start, the terms tick,
+// the four steps of the guided setup, and the free amount the dashboard then shows.
+// Run by CTest inside `dbus-run-session` and `xvfb-run`.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { artifacts, check, clickElement, exec, execAsync, newSession, run, scratchFolder, session, startDriver, until, wd } from './harness.mjs';
+
+const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+
+async function element(script, what) {
+  const found = await until(what, () => exec(script), 20000);
+  return found[elementKey];
+}
+
+const button = (text, scope = 'document') => `
+  const root = ${scope};
+  if (!root) return null;
+  return [...root.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(${JSON.stringify(text)}) && !b.disabled) ?? null;`;
+
+// Sets the value of the open dialog's field named by its label text (the fields are read on submit).
+const fill = (label, value) => exec(`
+  const dialog = document.querySelector('dialog[open]');
+  const name = [...dialog.querySelectorAll('.rec-field-label')].find((s) => s.textContent.trim() === arguments[0]);
+  const input = name && (dialog.querySelector('[aria-labelledby="' + name.id + '"]') ?? name.parentElement.querySelector('input, select'));
+  if (!input) return false;
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  setter.call(input, arguments[1]);
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+  input.dispatchEvent(new Event('change', { bubbles: true }));
+  return true;`, [label, value]);
+
+const stepHeading = () => exec(`return document.querySelector('dialog[open] .setup-step-title')?.textContent ?? null;`);
+
+const storedPlan = () => execAsync(`
+  const done = arguments[0];
+  const open = indexedDB.open('vellanorda-local-v1', 1);
+  open.onsuccess = () => {
+    const request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
+    request.onsuccess = () => {
+      open.result.close();
+      const raw = request.result;
+      done(raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw ?? null);
+    };
+    request.onerror = () => done('error');
+  };
+  open.onerror = () => done('error');`);
+
+/** Today in Europe/Berlin plus n days, as the page counts days. */
+function berlinDay(n) {
+  const today = new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Berlin', year: 'numeric', month: '2-digit', day: '2-digit' }).format(new Date());
+  const t = new Date(`${today}T12:00:00Z`);
+  t.setUTCDate(t.getUTCDate() + n);
+  return t.toISOString().slice(0, 10);
+}
+
+async function main() {
+  const home = scratchFolder('vn-e2e-onboarding');
+  mkdirSync(path.join(home, 'data'), { recursive: true });
+  mkdirSync(path.join(home, 'config'), { recursive: true });
+  await startDriver({ env: { ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') }, cwd: home });
+  await newSession();
+
+  await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
+  const welcome = await until('the welcome card', () => exec(`return document.getElementById('welcome-title')?.textContent ?? null;`), 20000).catch((e) => e.message);
+  check('an empty start shows the welcome card', welcome === 'Willkommen bei VELLANORDA', String(welcome));
+  await until('the launch overlay to go', () => exec(`return !document.querySelector('.launch');`), 15000);
+
+  await clickElement(await element(`return document.getElementById('welcome-terms');`, 'the terms box'));
+  await clickElement(await element(button('Geführt einrichten'), 'the guided setup'));
+  const first = await until('the first step', stepHeading).catch((e) => e.message);
+  check('the guided setup opens on its first step', first === 'Konto und Einkommen', String(first));
+
+  const filled = [
+    await fill('Verfügbarer Kontostand', '1.500,00'),
+    await fill('Monatliches Nettoeinkommen (optional)', '2.000,00'),
+    await fill('Nächstes Einkommen', berlinDay(10)),
+  ];
+  check('the first step takes balance, income and payday', filled.every(Boolean), JSON.stringify(filled));
+  const next = button('Weiter', "document.querySelector('dialog[open]')");
+  await clickElement(await element(next, 'the next button'));
+  await until('the second step', async () => (await stepHeading()) === 'Regelmäßige Ausgaben');
+  await clickElement(await element(next, 'the next button'));
+  await until('the third step', async () => (await stepHeading()) === 'Sparziel und Reserve');
+  await fill('Reserve', '200');
+  await clickElement(await element(next, 'the next button'));
+  await until('the last step', async () => (await stepHeading()) === 'Über dich (optional)');
+  await clickElement(await element(button('Finanzplan erstellen', "document.querySelector('dialog[open]')"), 'the create button'));
+
+  const safe = await until('the free amount', () => exec(`
+    const value = document.querySelector('[data-widget="safe"] .metric-value');
+    return value ? (value.querySelector('.visually-hidden') ?? value).textContent : null;`), 20000)
+    .catch((e) => e.message);
+  // 1.500 € and no payment before the salary, less the 200 € buffer.
+  check('the dashboard shows the free amount of the new plan', String(safe).replace(/\u00a0/g, ' ') === '1.300,00 €', String(safe));
+  const plan = await storedPlan();
+  check('the new plan is stored in the web view\u2019s database',
+    plan?.account?.openingBalanceCents === 150000 && plan?.bufferCents === 20000 && plan?.events?.length === 1 && plan?.events?.[0]?.title === 'Gehalt',
+    JSON.stringify(plan?.account));
+
+  const shot = await wd('GET', `/session/${session}/screenshot`);
+  writeFileSync(path.join(artifacts, 'onboarding-dashboard.png'), Buffer.from(shot, 'base64'));
+  await wd('DELETE', `/session/${session}`).catch(() => {});
+}
+
+await run(main, 150000);
