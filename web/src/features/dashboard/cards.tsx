@@ -14,6 +14,7 @@ import { SafeToSpendExplain } from '@/features/insights/ExplainPanels';
 import { tryParseAmount } from '@/features/future/templates';
 import { loanStatus, loanTotals, cancelLoan } from '@/features/capture/booking';
 import { findAccount } from '@/features/accounts/lookup';
+import { useQuickCapture } from '@/features/capture/QuickCapture';
 import { spendingByCategory } from '@/features/budgets/spending';
 import { readCategoryRules } from '@/features/categories/rules';
 import { monthOf, previousMonth, ringRadius, ringSlices } from './model';
@@ -134,6 +135,7 @@ export function DayDetailDrawer({ plan, projection, date, onClose }: {
 
 export function LoansCard({ plan, today, update }: { plan: Plan; today: PlanDate; update: (t: (p: Plan) => Plan) => Promise<boolean> }) {
   const [confirm, setConfirm] = useState<string | null>(null);
+  const capture = useQuickCapture();
   const loans = plan.loans ?? [];
   if (loans.length === 0) return null;
   const totals = [...loanTotals(plan, today).entries()];
@@ -168,6 +170,10 @@ export function LoansCard({ plan, today, update }: { plan: Plan; today: PlanDate
               </span>
               <span className="dash-row-amount">{formatAmount(state.outstandingCents, currency)}</span>
               <span className={`badge ${state.overdue ? 'warn' : 'positive'}`}>{state.overdue ? tr('Überfällig', 'Overdue') : tr('Offen', 'Open')}</span>
+              <button type="button" className="button small" onClick={() => capture({
+                kind: loan.direction === 'lent' ? 'repay-in' : 'repay-out', loanId: loan.id, counterparty: loan.counterparty,
+                accountId: loan.accountId, date: today, source: 'manual',
+              })}>{tr('Rückzahlung erfassen', 'Record repayment')}</button>
               <button type="button" className="button small ghost" onClick={() => setConfirm(loan.id)}>{tr('Stornieren', 'Cancel entry')}</button>
             </li>
           );
