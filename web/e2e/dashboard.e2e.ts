@@ -170,7 +170,9 @@ describe('widgets', () => {
   }
 
   it('shows every widget on the demo plan, with drawers and the what-if handed to the future page', async () => {
-    const demo = createDemoPlan(today);
+    const stamp = `${today}T08:00:00.000Z`;
+    const holding = { id: 'fonds', isin: 'DE0001234567', name: 'Weltfonds', sharesMicros: 1_500_000, costBasisCents: 15_000, currentValueCents: 18_000, createdAt: stamp, updatedAt: stamp };
+    const demo = { ...createDemoPlan(today), holdings: [holding] } as Plan;
     const { context, page, errors } = await openDashboard(demo);
     const anchor = today;
     const projection = dashboardProjection(demo, anchor);
@@ -182,6 +184,9 @@ describe('widgets', () => {
     expect(await widget(page, 'goals').getByRole('img', { name: /Sommerurlaub: \d+ %/ }).count()).toBe(1);
     expect(await widget(page, 'insights').locator('dt').allTextContents()).toEqual(['Am Monatsende', 'Niedrigster Stand im nächsten Jahr']);
     expect(await page.locator('.setup-checklist').count()).toBe(0);
+    // The depot card lists the holding; depot values stay out of the balance.
+    await page.getByRole('heading', { name: 'Depot' }).waitFor();
+    await page.locator('.accounts-rows').getByText('Weltfonds').waitFor();
 
     // The safe-to-spend drawer with the spend-today check; focus back on the opener.
     const info = page.getByRole('button', { name: 'Frei verfügbar erklären' });
@@ -234,6 +239,7 @@ describe('widgets', () => {
     await page.getByRole('region', { name: 'Erste Schritte' }).getByText('1 von 5 erledigt').waitFor();
     await page.getByRole('button', { name: 'Frei verfügbar erklären' }).click();
     await page.getByRole('dialog', { name: 'So viel ist frei verfügbar' }).getByText('Einkommen fehlt').waitFor();
+    expect(await page.locator('#depot-title').count()).toBe(0);
     await context.close();
 
     const empty = await openPlanPage(env, 'dashboard', createEmptyPlan(today));

@@ -11,7 +11,9 @@ import { tr } from '@/lib/i18n';
 import { createScenario, type Plan } from '@/lib/plan';
 import { hasRealBankWithDemo, stripDemoData } from '@/lib/store/demo';
 import type { ChartRange } from '@/features/chart/model';
+import { AccountsCard } from '@/features/accounts/AccountsCard';
 import { AlertsPanel } from '@/features/alerts/AlertsPanel';
+import { DepotCard } from '@/features/depot/DepotCard';
 import { handOverScenario } from '@/features/future/draft';
 import { SetupChecklistCard, WelcomeCard } from '@/features/onboarding/cards';
 import { isEmptyPlan } from '@/features/onboarding/setup';
@@ -124,6 +126,8 @@ function Filled({ plan, anchor }: { plan: Plan; anchor: PlanDate }) {
           </button>
         </div>
       ) : null}
+      <AccountsCard />
+      {(plan.holdings ?? []).length > 0 ? <DepotCard /> : null}
       <LoansCard plan={plan} today={todayBerlin()} update={update} />
       {fixed ? (
         <div className="vn-unified-canvas">
