@@ -2,16 +2,12 @@
 import { describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { putActivePlan, withSiteAndBrowser } from './harness';
+import { settingsReady, storedSettingsPlan as storedPlan } from './settingsPage';
 import { createEmptyPlan } from '../src/lib/store';
 import { createEvent, type PlanEvent } from '../src/lib/plan';
 import { todayBerlin } from '../src/lib/dates';
 
 const env = withSiteAndBrowser();
-
-async function settingsReady(page: Page): Promise<void> {
-  await page.getByRole('heading', { name: /^(Einstellungen|Settings)$/, level: 1 }).waitFor();
-  await page.getByRole('button', { name: /^(Kontodaten ändern|Change account details)$/ }).and(page.locator(':enabled')).waitFor({ timeout: 20_000 });
-}
 
 /** A settings page in a fresh context whose stored plan holds the given payments. */
 async function settingsWith(context: BrowserContext, events: PlanEvent[], setup?: (page: Page) => Promise<void>): Promise<Page> {
@@ -24,20 +20,6 @@ async function settingsWith(context: BrowserContext, events: PlanEvent[], setup?
   await settingsReady(page);
   return page;
 }
-
-const storedPlan = (page: Page) => page.evaluate(() => new Promise<Record<string, unknown>>((resolve, reject) => {
-  const open = indexedDB.open('vellanorda-local-v1', 1);
-  open.onsuccess = () => {
-    const request = open.result.transaction('plans').objectStore('plans').get('active');
-    request.onsuccess = () => {
-      const value = request.result as unknown;
-      open.result.close();
-      resolve((value instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(value)) : value) as Record<string, unknown>);
-    };
-    request.onerror = () => reject(request.error);
-  };
-  open.onerror = () => reject(open.error);
-}));
 
 const monthly = (title: string, category: string, amountCents: number, recurrenceType: PlanEvent['recurrenceType'] = 'monthly') =>
   createEvent({ title, category, amountCents, recurrenceType, startDate: '2025-01-05' });

@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { startFakeAiGateway, type FakeAiGateway } from '../../testing/fakes/ai-gateway/server.mjs';
 import { germanLeftInEnglish, withSiteAndBrowser } from './harness';
+import { settingsReady, storedSettingsPlan } from './settingsPage';
 
 const env = withSiteAndBrowser();
 
@@ -14,11 +15,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await gateway?.close();
 });
-
-async function settingsReady(page: Page): Promise<void> {
-  await page.getByRole('heading', { name: /^(Einstellungen|Settings)$/, level: 1 }).waitFor();
-  await page.getByRole('button', { name: /^(Kontodaten ändern|Change account details)$/ }).and(page.locator(':enabled')).waitFor({ timeout: 20_000 });
-}
 
 async function openSettings(context: BrowserContext, language: 'de' | 'en' = 'de'): Promise<Page> {
   const page = await context.newPage();
@@ -37,20 +33,7 @@ async function reload(page: Page): Promise<void> {
   await settingsReady(page);
 }
 
-const storedProfile = (page: Page) => page.evaluate(() => new Promise<Record<string, unknown>>((resolve, reject) => {
-  const open = indexedDB.open('vellanorda-local-v1', 1);
-  open.onsuccess = () => {
-    const request = open.result.transaction('plans').objectStore('plans').get('active');
-    request.onsuccess = () => {
-      const value = request.result as unknown;
-      open.result.close();
-      const plan = (value instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(value)) : value) as { profile: Record<string, unknown> };
-      resolve(plan.profile);
-    };
-    request.onerror = () => reject(request.error);
-  };
-  open.onerror = () => reject(open.error);
-}));
+const storedProfile = async (page: Page) => (await storedSettingsPlan(page)).profile as Record<string, unknown>;
 
 describe('profile editor', () => {
   it('saves only once the store has saved, keeps the sheet open otherwise, and stores an empty income as null', async () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { putActivePlan, withSiteAndBrowser } from './harness';
+import { storedSettingsPlan as storedPlan } from './settingsPage';
 import { createEmptyPlan } from '../src/lib/store';
 import { todayBerlin } from '../src/lib/dates';
 
@@ -13,20 +14,6 @@ async function openSettings(context: BrowserContext, query = ''): Promise<Page> 
   await page.getByRole('button', { name: 'Kontodaten ändern' }).and(page.locator(':enabled')).waitFor();
   return page;
 }
-
-const storedPlan = (page: Page) => page.evaluate(() => new Promise<Record<string, unknown>>((resolve, reject) => {
-  const open = indexedDB.open('vellanorda-local-v1', 1);
-  open.onsuccess = () => {
-    const request = open.result.transaction('plans').objectStore('plans').get('active');
-    request.onsuccess = () => {
-      const value = request.result as unknown;
-      open.result.close();
-      resolve((value instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(value)) : value) as Record<string, unknown>);
-    };
-    request.onerror = () => reject(request.error);
-  };
-  open.onerror = () => reject(open.error);
-}));
 
 const restorePointReasons = (page: Page) => page.evaluate(() => new Promise<string[]>((resolve, reject) => {
   const open = indexedDB.open('vellanorda-snapshots-v1', 1);
