@@ -14,7 +14,7 @@ import {
   suggestionKey, suggestionReasonText, type AccountGroup, type BalanceEntry, type GroupTarget, type MultiFileChoices,
   type StatementFileInput,
 } from './multiFile';
-import { StepList, SignedAmount, planChangedMessage } from './wizardParts';
+import { StepList, SignedAmount, WizardActions, planChangedMessage } from './wizardParts';
 
 export interface MultiStatementWizardProps {
   files: readonly StatementFileInput[];
@@ -425,22 +425,10 @@ export function MultiStatementWizard({ files, done, close }: MultiStatementWizar
           </section>
         ) : null}
 
-        {failure ? <p role="alert" className="settings-form-error">{failure}</p> : null}
-        <div className="rec-actions">
-          {step === 1 ? (
-            <button type="button" className="button ghost" onClick={close}>{tr('Abbrechen', 'Cancel')}</button>
-          ) : (
-            <button type="button" className="button ghost" onClick={() => setStep(step - 1)}>{tr('Zurück', 'Back')}</button>
-          )}
-          <span className="rec-actions-spacer" />
-          {step < 4 ? (
-            <button type="button" className="button primary" onClick={() => setStep(step + 1)}>{tr('Weiter', 'Next')}</button>
-          ) : (
-            <button type="button" className="button primary" disabled={!canImport} onClick={() => void confirm()}>
-              {busy ? tr('Wird importiert …', 'Importing …') : tr('Importieren', 'Import')}
-            </button>
-          )}
-        </div>
+        <WizardActions
+          step={step} lastStep={4} setStep={setStep} close={close} failure={failure}
+          confirmDisabled={!canImport} confirmLabel={tr('Importieren', 'Import')} busy={busy} onConfirm={() => void confirm()}
+        />
       </div>
     </Sheet>
   );

@@ -12,7 +12,7 @@ import { applyStatementImport, detectRecurring, rhythmLabels } from './recurring
 import { correctedRow, isCorrectable, maxCorrectableLines } from './corrections';
 import type { StatementFileRead } from './routing';
 import type { StatementRow } from './types';
-import { StepList, SignedAmount, planChangedMessage } from './wizardParts';
+import { StepList, SignedAmount, WizardActions, planChangedMessage } from './wizardParts';
 
 export interface SingleStatementWizardProps {
   name: string;
@@ -295,22 +295,10 @@ export function SingleStatementWizard({ name, read, done, close }: SingleStateme
           </section>
         ) : null}
 
-        {failure ? <p role="alert" className="settings-form-error">{failure}</p> : null}
-        <div className="rec-actions">
-          {step === 1 ? (
-            <button type="button" className="button ghost" onClick={close}>{tr('Abbrechen', 'Cancel')}</button>
-          ) : (
-            <button type="button" className="button ghost" onClick={() => setStep(step - 1)}>{tr('Zurück', 'Back')}</button>
-          )}
-          <span className="rec-actions-spacer" />
-          {step < 3 ? (
-            <button type="button" className="button primary" disabled={wrongCurrency} onClick={() => setStep(step + 1)}>{tr('Weiter', 'Next')}</button>
-          ) : (
-            <button type="button" className="button primary" disabled={!canConfirm} onClick={() => void confirm()}>
-              {busy ? tr('Wird importiert …', 'Importing …') : tr('Import bestätigen', 'Confirm import')}
-            </button>
-          )}
-        </div>
+        <WizardActions
+          step={step} lastStep={3} setStep={setStep} close={close} failure={failure} nextDisabled={wrongCurrency}
+          confirmDisabled={!canConfirm} confirmLabel={tr('Import bestätigen', 'Confirm import')} busy={busy} onConfirm={() => void confirm()}
+        />
       </div>
     </Sheet>
   );

@@ -30,3 +30,38 @@ export const planChangedMessage = () => tr(
   'Der Plan wurde inzwischen geändert (z. B. in einem anderen Fenster). Es wurde nichts ersetzt – bitte noch einmal versuchen.',
   'The plan was changed in the meantime (e.g. in another window). Nothing was replaced – please try again.',
 );
+
+/** The failure line and the Cancel/Back, Next/confirm row under a statement wizard's steps. */
+export function WizardActions({ step, lastStep, setStep, close, failure, nextDisabled, confirmDisabled, confirmLabel, busy, onConfirm }: {
+  step: number;
+  lastStep: number;
+  setStep: (step: number) => void;
+  close: () => void;
+  failure: string;
+  nextDisabled?: boolean;
+  confirmDisabled: boolean;
+  confirmLabel: string;
+  busy: boolean;
+  onConfirm: () => void;
+}) {
+  return (
+    <>
+      {failure ? <p role="alert" className="settings-form-error">{failure}</p> : null}
+      <div className="rec-actions">
+        {step === 1 ? (
+          <button type="button" className="button ghost" onClick={close}>{tr('Abbrechen', 'Cancel')}</button>
+        ) : (
+          <button type="button" className="button ghost" onClick={() => setStep(step - 1)}>{tr('Zurück', 'Back')}</button>
+        )}
+        <span className="rec-actions-spacer" />
+        {step < lastStep ? (
+          <button type="button" className="button primary" disabled={nextDisabled} onClick={() => setStep(step + 1)}>{tr('Weiter', 'Next')}</button>
+        ) : (
+          <button type="button" className="button primary" disabled={confirmDisabled} onClick={onConfirm}>
+            {busy ? tr('Wird importiert …', 'Importing …') : confirmLabel}
+          </button>
+        )}
+      </div>
+    </>
+  );
+}
