@@ -1,7 +1,6 @@
 'use client';
 // The language and appearance cards: device settings that change how the app looks, never the numbers.
 import clsx from 'clsx';
-import { Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import { currentLanguage, setLanguage, tr } from '@/lib/i18n';
 import {
@@ -9,6 +8,7 @@ import {
   readTheme, setMotionOff, type AppearanceSettings, type ThemeId,
 } from '@/features/theme';
 import { useOnClient } from './clientOnly';
+import { CheckWithHint, DeleteNamedButton } from './cardParts';
 import {
   addThirdStop, applyDesign, canSaveDesign, choosePreset, deleteDesign, gradientAngles, maxDesignNameLength, readabilityLimitShown,
   removeThirdStop, resetGradient, saveDesign, setAngle, setIntensity, setMode, setStop,
@@ -205,28 +205,22 @@ export function AppearanceCard() {
       </div>
       {themeNote ? <p role="status" className="settings-hint">{themeNote}</p> : null}
 
-      <label className="settings-check">
-        <input type="checkbox" disabled={!state} checked={state ? !state.motionOff : true} onChange={(e) => switchMotion(e.target.checked)} aria-describedby="motion-hint" />
-        <span>{tr('Animationen', 'Animations')}</span>
-      </label>
-      <p id="motion-hint" className="settings-hint">
-        {state?.motionOff
+      <CheckWithHint
+        hintId="motion-hint" label={tr('Animationen', 'Animations')} disabled={!state} checked={state ? !state.motionOff : true} onChange={switchMotion}
+        hint={state?.motionOff
           ? tr('Aus: VELLANORDA bleibt ganz ruhig. Gut bei Schwindel oder einem langsamen Gerät.', 'Off: VELLANORDA stays completely calm. Good for dizziness or a slow device.')
           : state?.systemReduced
             ? tr('In deinen Systemeinstellungen sind Animationen reduziert. Daran hält sich VELLANORDA und bleibt ruhig.', 'Your system settings reduce animations. VELLANORDA follows them and stays calm.')
             : tr('Fließende Übergänge, hochzählende Beträge und ein sanft bewegter Hintergrund.', 'Smooth transitions, counting amounts and a gently moving background.')}
-      </p>
-      <label className="settings-check">
-        <input type="checkbox" disabled={!state} checked={!!state?.launchAlways} onChange={(e) => switchLaunch(e.target.checked)} aria-describedby="launch-hint" />
-        <span>{tr('Startanimation immer zeigen', 'Always show the start animation')}</span>
-      </label>
-      <p id="launch-hint" className="settings-hint">
-        {state?.launchAlways
+      />
+      <CheckWithHint
+        hintId="launch-hint" label={tr('Startanimation immer zeigen', 'Always show the start animation')} disabled={!state} checked={!!state?.launchAlways} onChange={switchLaunch}
+        hint={state?.launchAlways
           ? tr('Die Startanimation läuft bei jedem Start, auch wenn dein System um weniger Bewegung bittet. Alle anderen Animationen folgen weiter deinem System.', 'The start animation runs at every start, even when your system asks for less motion. All other animations keep following your system.')
           : state?.systemReduced
             ? tr('Dein System bittet um weniger Bewegung (z. B. Windows: „Animationseffekte“ aus). Deshalb zeigt VELLANORDA beim Start sonst nur das fertige Logo. Diese Einstellung gilt nur für die Startanimation – alles andere bleibt ruhig.', 'Your system asks for less motion (e.g. Windows: “Animation effects” off). So VELLANORDA otherwise shows only the finished logo at start. This setting applies only to the start animation – everything else stays calm.')
             : tr('Die Startanimation läuft bereits. Diese Einstellung sorgt dafür, dass sie auch läuft, wenn dein System um weniger Bewegung bittet.', 'The start animation already runs. This setting makes sure it also runs when your system asks for less motion.')}
-      </p>
+      />
       <div className="settings-actions">
         <button type="button" className="button" onClick={replayLaunch}>{tr('Startanimation ansehen', 'Watch the start animation')}</button>
       </div>
@@ -334,9 +328,7 @@ export function AppearanceCard() {
                     <span aria-hidden className="gradient-chip-swatch" style={{ background: `linear-gradient(${design.gradient.angle}deg, ${design.gradient.stops.join(', ')})` }} />
                     {design.name}
                   </button>
-                  <button type="button" className="button ghost small" aria-label={tr(`Design „${design.name}“ löschen`, `Delete design “${design.name}”`)} onClick={() => studio((s) => deleteDesign(s, design.name))}>
-                    <Trash2 size={15} aria-hidden />
-                  </button>
+                  <DeleteNamedButton label={tr(`Design „${design.name}“ löschen`, `Delete design “${design.name}”`)} onClick={() => studio((s) => deleteDesign(s, design.name))} />
                 </li>
               ))}
             </ul>

@@ -1,7 +1,6 @@
 'use client';
 // The workspace card: layout preset, navigation, tools in the navigation, density and own layouts.
 import clsx from 'clsx';
-import { Trash2 } from 'lucide-react';
 import { useRouter } from 'next/navigation';
 import { tr } from '@/lib/i18n';
 import {
@@ -9,6 +8,7 @@ import {
   setAppMode, setEditing, useAppMode, useWorkspaceLayout, workspacePresets, type Density, type NavStyle, type WorkspaceLayout,
 } from '@/features/workspace';
 import { useOnClient } from './clientOnly';
+import { DeleteNamedButton } from './cardParts';
 
 function Miniature({ workspace }: { workspace: Pick<WorkspaceLayout, 'widgets'> }) {
   const visible = workspace.widgets.filter((w) => !w.hidden);
@@ -91,14 +91,10 @@ export function WorkspaceCard() {
                 <button type="button" className="button small" onClick={() => save({ ...normalizeLayout(entry.layout), saved: workspace.saved })}>
                   {entry.name}
                 </button>
-                <button
-                  type="button"
-                  className="button ghost small"
-                  aria-label={tr(`Layout „${entry.name}“ löschen`, `Delete layout “${entry.name}”`)}
+                <DeleteNamedButton
+                  label={tr(`Layout „${entry.name}“ löschen`, `Delete layout “${entry.name}”`)}
                   onClick={() => save({ ...workspace, saved: workspace.saved.filter((s) => s.name !== entry.name) })}
-                >
-                  <Trash2 size={15} aria-hidden />
-                </button>
+                />
               </li>
             ))}
           </ul>
