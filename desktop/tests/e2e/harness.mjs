@@ -1,7 +1,7 @@
 // Shared harness of the real-window tests: command-line arguments, checks and their summary, child
 // processes, and a W3C WebDriver session on WebKitWebDriver driving the host binary.
 import { spawn } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -153,6 +153,75 @@ export async function clickElement(id, timeoutMs = 20000) {
 
 export const exec = (script, args = []) => wd('POST', `/session/${session}/execute/sync`, { script, args });
 export const execAsync = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args });
+
+// The key under which WebDriver carries an element reference.
+export const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+
+/** The element a page script returns, as a WebDriver element id, once the script finds it. */
+export async function element(script, what, timeoutMs = 20000) {
+  const found = await until(what, () => exec(script), timeoutMs);
+  return found[elementKey];
+}
+
+export const typeText = (id, text) => wd('POST', `/session/${session}/element/${id}/value`, { text });
+
+// A page script returning the control named by a label's text inside the open dialog.
+export const dialogControl = (label) => `
+  const dialog = document.querySelector('dialog[open]');
+  if (!dialog) return null;
+  const name = [...dialog.querySelectorAll('.rec-field-label')].find((s) => s.textContent.trim() === ${JSON.stringify(label)});
+  return name ? dialog.querySelector('[aria-labelledby="' + name.id + '"]') : null;`;
+
+// A fresh home (data and config folders) for the host, the driver started in it and a session.
+export async function openFreshHome(prefix) {
+  const home = scratchFolder(prefix);
+  mkdirSync(path.join(home, 'data'), { recursive: true });
+  mkdirSync(path.join(home, 'config'), { recursive: true });
+  await startDriver({ env: { ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') }, cwd: home });
+  await newSession();
+  return home;
+}
+
+export const navigate = (url) => wd('POST', `/session/${session}/url`, { url });
+
+// The active plan as the page stored it in the web view's IndexedDB; null before the page made its
+// database or the plan, 'error' when the read failed.
+export const storedPlan = () => execAsync(`
+  const done = arguments[0];
+  const open = indexedDB.open('vellanorda-local-v1', 1);
+  open.onsuccess = () => {
+    let request;
+    try {
+      request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
+    } catch {
+      open.result.close();
+      done(null);
+      return;
+    }
+    // A plain plan is stored as the bytes of its JSON text.
+    request.onsuccess = () => {
+      open.result.close();
+      const raw = request.result;
+      done(raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw ?? null);
+    };
+    request.onerror = () => done('error');
+  };
+  open.onerror = () => done('error');`);
+
+/** The stored plan's payments (null without a plan, 'error' when the read failed). */
+export async function storedEvents() {
+  const plan = await storedPlan();
+  if (plan === 'error') return plan;
+  return plan ? plan.events : null;
+}
+
+// Saves a screenshot of the window under the artifacts folder.
+export async function screenshot(name) {
+  const shot = await wd('GET', `/session/${session}/screenshot`);
+  writeFileSync(path.join(artifacts, name), Buffer.from(shot, 'base64'));
+}
+
+export const endSession = () => wd('DELETE', `/session/${session}`).catch(() => {});
 
 // Every command call the test made in the page, to check at the end that each one settled.
 const calls = [];

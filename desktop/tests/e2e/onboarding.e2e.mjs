@@ -1,16 +1,9 @@
 // A new user's first plan in the real window: the welcome card of the empty start, the terms tick,
 // the four steps of the guided setup, and the free amount the dashboard then shows.
 // Run by CTest inside `dbus-run-session` and `xvfb-run`.
-import { mkdirSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
-import { artifacts, check, clickElement, exec, execAsync, newSession, run, scratchFolder, session, startDriver, until, wd } from './harness.mjs';
-
-const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
-
-async function element(script, what) {
-  const found = await until(what, () => exec(script), 20000);
-  return found[elementKey];
-}
+import {
+  check, clickElement, element, endSession, exec, navigate, openFreshHome, run, screenshot, storedPlan, until,
+} from './harness.mjs';
 
 const button = (text, scope = 'document') => `
   const root = ${scope};
@@ -31,20 +24,6 @@ const fill = (label, value) => exec(`
 
 const stepHeading = () => exec(`return document.querySelector('dialog[open] .setup-step-title')?.textContent ?? null;`);
 
-const storedPlan = () => execAsync(`
-  const done = arguments[0];
-  const open = indexedDB.open('vellanorda-local-v1', 1);
-  open.onsuccess = () => {
-    const request = open.result.transaction('plans', 'readonly').objectStore('plans').get('active');
-    request.onsuccess = () => {
-      open.result.close();
-      const raw = request.result;
-      done(raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw ?? null);
-    };
-    request.onerror = () => done('error');
-  };
-  open.onerror = () => done('error');`);
-
 /** Today in Europe/Berlin plus n days, as the page counts days. */
 function berlinDay(n) {
   const today = new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Berlin', year: 'numeric', month: '2-digit', day: '2-digit' }).format(new Date());
@@ -54,13 +33,8 @@ function berlinDay(n) {
 }
 
 async function main() {
-  const home = scratchFolder('vn-e2e-onboarding');
-  mkdirSync(path.join(home, 'data'), { recursive: true });
-  mkdirSync(path.join(home, 'config'), { recursive: true });
-  await startDriver({ env: { ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') }, cwd: home });
-  await newSession();
-
-  await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
+  await openFreshHome('vn-e2e-onboarding');
+  await navigate('app://main/dashboard/');
   const welcome = await until('the welcome card', () => exec(`return document.getElementById('welcome-title')?.textContent ?? null;`), 20000).catch((e) => e.message);
   check('an empty start shows the welcome card', welcome === 'Willkommen bei VELLANORDA', String(welcome));
   await until('the launch overlay to go', () => exec(`return !document.querySelector('.launch');`), 15000);
@@ -97,9 +71,8 @@ async function main() {
     plan?.account?.openingBalanceCents === 150000 && plan?.bufferCents === 20000 && plan?.events?.length === 1 && plan?.events?.[0]?.title === 'Gehalt',
     JSON.stringify(plan?.account));
 
-  const shot = await wd('GET', `/session/${session}/screenshot`);
-  writeFileSync(path.join(artifacts, 'onboarding-dashboard.png'), Buffer.from(shot, 'base64'));
-  await wd('DELETE', `/session/${session}`).catch(() => {});
+  await screenshot('onboarding-dashboard.png');
+  await endSession();
 }
 
 await run(main, 150000);
