@@ -11,6 +11,7 @@
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { readBody as readBodyUpTo } from '../http/body.mjs';
 
 const maxBodyBytes = 8 * 1024 * 1024;
 const base64 = /^[A-Za-z0-9+/]*={0,2}$/;
@@ -52,21 +53,7 @@ export async function startFakeAiExtract(options = {}) {
     send(req, res, reply.status ?? 200, reply.raw !== undefined ? String(reply.raw) : reply.body ?? {});
     return true;
   };
-  const readBody = (req) => new Promise((resolve, reject) => {
-    const chunks = [];
-    let size = 0;
-    req.on('data', (chunk) => {
-      size += chunk.length;
-      if (size > maxBodyBytes) {
-        reject(Object.assign(new Error('too large'), { status: 413 }));
-        req.destroy();
-        return;
-      }
-      chunks.push(chunk);
-    });
-    req.on('end', () => resolve(Buffer.concat(chunks)));
-    req.on('error', reject);
-  });
+  const readBody = (req) => readBodyUpTo(req, maxBodyBytes);
 
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url ?? '/', 'http://127.0.0.1');

@@ -11,6 +11,7 @@
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { readBody as readBodyUpTo } from '../http/body.mjs';
 
 const kinds = new Set(['receipt', 'invoice', 'subscription']);
 const maxBodyBytes = 12 * 1024 * 1024;
@@ -102,21 +103,7 @@ export async function startFakeAiGateway(options = {}) {
     return true;
   };
 
-  const readBody = (req) => new Promise((resolve, reject) => {
-    const chunks = [];
-    let size = 0;
-    req.on('data', (chunk) => {
-      size += chunk.length;
-      if (size > maxBodyBytes) {
-        reject(Object.assign(new Error('too large'), { status: 413 }));
-        req.destroy();
-        return;
-      }
-      chunks.push(chunk);
-    });
-    req.on('end', () => resolve(Buffer.concat(chunks)));
-    req.on('error', reject);
-  });
+  const readBody = (req) => readBodyUpTo(req, maxBodyBytes);
 
   const refuse = (req, res, status, codeText, error) => send(req, res, status, { ok: false, code: codeText, error });
 
