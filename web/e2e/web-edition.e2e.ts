@@ -120,6 +120,8 @@ describe('web edition', () => {
       const modelBytes = () => page.evaluate(() => fetch('/ocr/deu.traineddata.gz').then((r) => (r.ok ? r.arrayBuffer().then((b) => b.byteLength) : -r.status)));
       const online = await modelBytes();
       expect(online).toBeGreaterThan(1_000_000);
+      // The worker stores the model after answering; wait for the stored copy before going offline.
+      await expect.poll(() => page.evaluate(async () => !!(await caches.match('/ocr/deu.traineddata.gz'))), slow).toBe(true);
 
       await context.setOffline(true);
       await host.stop();
