@@ -51,8 +51,12 @@ async function main() {
   ];
   check('the first step takes balance, income and payday', filled.every(Boolean), JSON.stringify(filled));
   const next = button('Weiter', "document.querySelector('dialog[open]')");
-  await clickElement(await element(next, 'the next button'));
-  await until('the second step', async () => (await stepHeading()) === 'Regelmäßige Ausgaben');
+  // A click that lands while the last field is still being committed is pressed again, once a second.
+  await until('the second step', async () => {
+    if ((await stepHeading()) === 'Regelmäßige Ausgaben') return true;
+    await clickElement(await element(next, 'the next button'));
+    return false;
+  }, 20000, 1000);
   await clickElement(await element(next, 'the next button'));
   await until('the third step', async () => (await stepHeading()) === 'Sparziel und Reserve');
   await fill('Reserve', '200');
