@@ -2,33 +2,19 @@
 // set up (the key file through the real GTK open dialog), search, consent, the bank's return to the
 // loopback listener, mapping, fetch, review and confirm; the plan then holds the bookings. Run by
 // CTest inside `dbus-run-session` and `xvfb-run`.
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { generateKeyPairSync } from 'node:crypto';
 import { writeFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
-import readline from 'node:readline';
 import {
-  arg, artifacts, check, children, clickElement, exec, execAsync, freePort, newSession, run, scratchFolder, session, sleep, startDriver, until, wd,
+  arg, artifacts, startLineProcess, check, clickElement, exec, execAsync, freePort, newSession, run, scratchFolder, session, sleep, startDriver, until, wd,
 } from './harness.mjs';
 
 const providerPath = arg('provider');
 const appId = 'b2c3d4e5-f6a7-4890-abcd-ef0123456789';
 const day = (offset) => new Date(Date.now() + offset * 86_400_000).toISOString().slice(0, 10);
 
-function startProvider(args) {
-  const child = spawn(providerPath, args, { stdio: ['pipe', 'pipe', 'pipe'] });
-  child.output = '';
-  child.stderr.on('data', (d) => (child.output += d));
-  children.push(child);
-  const lines = readline.createInterface({ input: child.stdout });
-  const waiting = [];
-  lines.on('line', (line) => waiting.shift()?.(JSON.parse(line)));
-  const next = () => new Promise((resolve, reject) => {
-    waiting.push(resolve);
-    setTimeout(() => reject(new Error('the fake provider did not answer')), 10000);
-  });
-  return { ready: next(), ask: (command) => { const reply = next(); child.stdin.write(`${command}\n`); return reply; } };
-}
+const startProvider = (args) => startLineProcess(providerPath, args, 'the fake provider', 10000);
 
 // W3C WebDriver by XPath: elements appear as React draws them, so every lookup waits.
 const xpathLiteral = (s) => (s.includes("'") ? `concat('${s.split("'").join(`', "'", '`)}')` : `'${s}'`);

@@ -3,13 +3,12 @@
 // talks HTTPS to the fake provider (its own process, CA made at start, every request's RS256 token
 // verified). The key file is picked through the real GTK open dialog. Run by CTest inside
 // `dbus-run-session` and `xvfb-run`.
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { generateKeyPairSync } from 'node:crypto';
 import { writeFileSync, readFileSync, readdirSync, statSync, existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
-import readline from 'node:readline';
 import {
-  arg, artifacts, check, children, exec, freePort, invoke as invokeInPage, newSession, run, scratchFolder, session,
+  arg, artifacts, startLineProcess, check, exec, freePort, invoke as invokeInPage, newSession, run, scratchFolder, session,
   sleep, startDriver, until, wd,
 } from './harness.mjs';
 
@@ -25,27 +24,7 @@ async function invoke(name, args) {
 
 // The fake provider as a child process: first line of its output is {baseUrl, caFile}; each
 // command line on its input ("requests", "code") is answered with one JSON line.
-function startProvider(args) {
-  const child = spawn(providerPath, args, { stdio: ['pipe', 'pipe', 'pipe'] });
-  child.output = '';
-  child.stderr.on('data', (d) => (child.output += d));
-  children.push(child);
-  const lines = readline.createInterface({ input: child.stdout });
-  const waiting = [];
-  lines.on('line', (line) => waiting.shift()?.(JSON.parse(line)));
-  const next = () => new Promise((resolve, reject) => {
-    waiting.push(resolve);
-    setTimeout(() => reject(new Error('the fake provider did not answer')), 10000);
-  });
-  return {
-    ready: next(),
-    ask(command) {
-      const reply = next();
-      child.stdin.write(`${command}\n`);
-      return reply;
-    },
-  };
-}
+const startProvider = (args) => startLineProcess(providerPath, args, 'the fake provider', 10000);
 
 // Deep equality that ignores key order (the web view's reply transfer does not keep it).
 const canonical = (v) => Array.isArray(v) ? v.map(canonical)

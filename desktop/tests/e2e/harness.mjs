@@ -53,7 +53,7 @@ export function start(cmd, args, options = {}) {
 
 // A fake service as a child process that speaks JSON lines: its first line of output says it is
 // ready (`ready` resolves with it); each command line written to it is answered by one line.
-export function startLineProcess(program, args, label) {
+export function startLineProcess(program, args, label, timeoutMs = 20000) {
   const child = spawn(program, args, { stdio: ['pipe', 'pipe', 'pipe'] });
   child.output = '';
   child.stderr.on('data', (d) => (child.output += d));
@@ -63,7 +63,7 @@ export function startLineProcess(program, args, label) {
   lines.on('line', (line) => waiting.shift()?.(JSON.parse(line)));
   const next = () => new Promise((resolve, reject) => {
     waiting.push(resolve);
-    setTimeout(() => reject(new Error(`${label} did not answer`)), 20000);
+    setTimeout(() => reject(new Error(`${label} did not answer`)), timeoutMs);
   });
   return {
     ready: next(),
