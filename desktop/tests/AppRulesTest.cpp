@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "app/CommandLine.h"
 #include "app/LinkPolicy.h"
 #include "app/SizeRule.h"
 #include "app/StartFailure.h"
@@ -39,6 +40,27 @@ INSTANTIATE_TEST_SUITE_P(Table, SizeRuleTest,
         SizeCase{"InfiniteScale", Monitor{1920, 1040, inf}, {1400, 900}},
         SizeCase{"NanArea", Monitor{nan, nan, 1.0}, {1000, 650}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CommandLineTest, PersistentStoreOnlyForAutomation)
+{
+    auto plain = parseCommandLine({});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain.value().automation, Automation::Off);
+    EXPECT_TRUE(plain.value().dataDir.empty());
+
+    auto driven = parseCommandLine({"--automation", "--data-dir", "/tmp/vn-store/./x/.."});
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(driven.value().automation, Automation::On);
+    EXPECT_EQ(driven.value().dataDir, "/tmp/vn-store/");
+
+    auto relative = parseCommandLine({"--data-dir", "store", "--automation"});
+    ASSERT_TRUE(relative);
+    EXPECT_TRUE(relative.value().dataDir.starts_with("/")) << relative.value().dataDir;
+
+    for (const auto& refused : std::vector<std::vector<std::string>>{
+             {"--data-dir", "/tmp/vn-store"}, {"--automation", "--data-dir"}, {"--automation", "--data-dir", ""}})
+        EXPECT_FALSE(parseCommandLine(refused)) << refused.size();
+}
 
 TEST(LinkPolicyTest, OnlyTheFourProtocolsGoToTheSystem)
 {

@@ -8,7 +8,10 @@
 #include "embedded/icon_png.h"
 #include "embedded/links_js.h"
 #include "embedded/navigation_js.h"
+#include "platform/linux/ChildProcesses.h"
 #include "platform/linux/MainLoop.h"
+
+#include <filesystem>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -49,6 +52,7 @@ struct MainWindow::State {
     GObjectPtr<WebKitUserContentManager> contentManager;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    std::string webDataDir = {}; // empty for a throw-away store
 
     bool pageIsTrusted() const
     {
@@ -268,6 +272,64 @@ MainWindow::~MainWindow()
     }
 }
 
+namespace {
+
+// Runs the main loop until `done` holds or `deadline` passes.
+template<typename Done>
+bool runUntil(Done done, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        g_usleep(10000);
+    }
+}
+
+bool holdsWriteAheadLog(const std::string& folder)
+{
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->path().filename().string().ends_with("-wal"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void closeMainWindow(std::unique_ptr<MainWindow> window, std::chrono::milliseconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string dataDir = window->m_state->webDataDir;
+    // The engine's storage process serves every store and ends as soon as none is left, which
+    // can be before it has closed the databases of the session being ended. A second, empty
+    // store attached to it keeps it running until the write-ahead logs are gone.
+    GObjectPtr<WebKitWebsiteDataManager> spare;
+    if (!dataDir.empty()) {
+        spare.reset(webkit_website_data_manager_new_ephemeral());
+        bool attached = false;
+        webkit_website_data_manager_fetch(spare.get(), WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
+            +[](GObject* manager, GAsyncResult* result, gpointer data) {
+                GList* found = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+                g_list_free_full(found, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+                *static_cast<bool*>(data) = true;
+            },
+            &attached);
+        runUntil([&] { return attached; }, deadline);
+    }
+    window.reset();
+    if (!dataDir.empty() && !runUntil([&] { return !holdsWriteAheadLog(dataDir); }, deadline))
+        g_warning("the web engine left write-ahead logs in %s", dataDir.c_str());
+    spare.reset();
+    if (!runUntil([] { return !platform::gtk::childProcessesRunning(); }, deadline))
+        g_warning("the web engine's processes did not end in time");
+}
+
 Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, Dispatcher& dispatcher,
     const platform::Platform& platform, platform::gtk::DialogOwner& owner, const WindowOptions& options,
     StartFailure& failure)
@@ -277,15 +339,20 @@ Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, 
         new MainWindow::State{&context, &dispatcher, platform, &owner, options, nullptr, nullptr});
     const bool automation = options.automation == Automation::On;
 
-    if (automation) {
+    if (automation && options.dataDir.empty()) {
         state->webContext.reset(webkit_web_context_new_ephemeral());
     } else {
-        std::string dataDir = std::string(g_get_user_data_dir()) + "/" + std::string(config::identifier) + "/webview";
-        std::string cacheDir = std::string(g_get_user_cache_dir()) + "/" + std::string(config::identifier);
+        // The same layout below a test's folder as below the user's data and cache folders.
+        const std::string identifier(config::identifier);
+        std::string dataDir = options.dataDir.empty() ? std::string(g_get_user_data_dir()) + "/" + identifier + "/webview"
+                                                      : options.dataDir + "/webview";
+        std::string cacheDir = options.dataDir.empty() ? std::string(g_get_user_cache_dir()) + "/" + identifier
+                                                       : options.dataDir + "/cache";
         GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
             WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.c_str(), "base-cache-directory",
             cacheDir.c_str(), nullptr)));
         state->webContext.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+        state->webDataDir = dataDir;
     }
     if (!state->webContext)
         return fail("the web context could not be created");

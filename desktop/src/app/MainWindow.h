@@ -1,25 +1,20 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/CommandLine.h"
 #include "app/StartFailure.h"
 #include "commands/Dispatcher.h"
 #include "util/Result.h"
 #include "platform/Platform.h"
 #include "platform/linux/GtkBackends.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace vn::app {
-
-enum class Automation { Off, On };
-
-struct WindowOptions {
-    Automation automation = Automation::Off;
-    std::string devUrl; // non-empty in development builds: load it instead of the embedded pages
-};
 
 class MainWindow;
 
@@ -30,6 +25,12 @@ class MainWindow;
 Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, Dispatcher& dispatcher,
     const platform::Platform& platform, platform::gtk::DialogOwner& owner, const WindowOptions& options,
     StartFailure& failure);
+
+// Closes the window and ends the web engine's session in order: the page goes, then the session,
+// whose storage process closes the page's databases (folding their write-ahead logs, which hold
+// the latest writes in clear, back into them) and ends. Runs the main loop until the engine's
+// processes have ended, at most `limit`. Call after the main loop has stopped.
+void closeMainWindow(std::unique_ptr<MainWindow> window, std::chrono::milliseconds limit);
 
 class MainWindow {
 public:
@@ -42,6 +43,7 @@ public:
     struct State;
 
 private:
+    friend void closeMainWindow(std::unique_ptr<MainWindow>, std::chrono::milliseconds);
     friend Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext&, Dispatcher&, const platform::Platform&,
         platform::gtk::DialogOwner&, const WindowOptions&, StartFailure&);
     explicit MainWindow(std::unique_ptr<State> state);

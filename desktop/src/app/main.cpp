@@ -1,5 +1,6 @@
 // VELLANORDA desktop host: one window with the embedded front end and the command dispatcher.
 #include "app/AppContext.h"
+#include "app/CommandLine.h"
 #include "app/CommandSetup.h"
 #include "app/MainWindow.h"
 #include "app/StartFailure.h"
@@ -12,7 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <string>
 #include <vector>
@@ -47,11 +48,10 @@ int main(int argc, char** argv)
     // A write past the file-size limit then fails with EFBIG, which the writers report and clean
     // up after, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    vn::app::WindowOptions options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--automation") == 0)
-            options.automation = vn::app::Automation::On;
-    }
+    auto parsed = vn::app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed)
+        return startFailed(vn::app::StartFailure::Application, parsed.error());
+    vn::app::WindowOptions options = parsed.value();
 #ifdef VN_DEV_SERVER
     options.devUrl = std::string(vn::config::devUrl);
 #endif
@@ -95,9 +95,15 @@ int main(int argc, char** argv)
     if (!window)
         return startFailed(windowFailure, window.error());
     pageEvents.attach(window.value()->webView());
+    // A session's end or a plain kill closes the window as its close button does.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(signal, +[](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_CONTINUE; }, nullptr);
     gtk_main();
-    // Async commands may still wait for a dialog of the loop that just ended; nothing is left to
-    // save (files are flushed when written), so end without unwinding them.
+
+    pageEvents.attach(nullptr);
+    vn::app::closeMainWindow(std::move(window.value()), std::chrono::seconds(10));
+    // Async commands may still wait for a dialog of the loop that ended; nothing is left to save
+    // (files are flushed when written), so end without unwinding them.
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -1,7 +1,7 @@
 // Shared harness of the real-window tests: command-line arguments, checks and their summary, child
 // processes, and a W3C WebDriver session on WebKitWebDriver driving the host binary.
 import { spawn } from 'node:child_process';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -116,20 +116,84 @@ export async function wd(method, route, body) {
 
 // WebKitWebDriver on a free loopback port; the host it starts inherits `options` (env, cwd).
 // `wrapper` runs the driver under another program (its command and arguments before the driver's).
+export let driverProcess;
 export async function startDriver(options, wrapper = []) {
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
   const command = [...wrapper, driverPath, `--port=${port}`, '--host=127.0.0.1'];
   const driver = start(command[0], command.slice(1), options);
+  driverProcess = driver;
   await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
   return driver;
 }
 
+// The processes below `pid` (children first), as {pid, name}.
+export function processesBelow(pid) {
+  const byParent = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      const [state, parent] = stat.slice(close + 2).split(' ');
+      if (state === 'Z') continue;
+      if (!byParent.has(Number(parent))) byParent.set(Number(parent), []);
+      byParent.get(Number(parent)).push({ pid: Number(entry), name: stat.slice(stat.indexOf('(') + 1, close) });
+    } catch { /* gone */ }
+  }
+  const out = [];
+  const walk = (p) => { for (const c of byParent.get(p) ?? []) { out.push(c); walk(c.pid); } };
+  walk(pid);
+  return out;
+}
+
+// The host process that the current driver started.
+export function hostProcess() {
+  return processesBelow(driverProcess.pid).find((p) => p.name === 'vellanorda') ?? null;
+}
+
+// Ends the host with `signal` (SIGTERM: as the session's end or the window's close does; SIGKILL:
+// a crash) and waits until it and the web engine's processes are gone; stops the driver too. The
+// time the host took to go is returned.
+export async function endHost(signal = 'SIGTERM', timeoutMs = 20000) {
+  const host = hostProcess();
+  if (!host) throw new Error('no host process');
+  const engine = processesBelow(host.pid);
+  const started = Date.now();
+  process.kill(host.pid, signal);
+  const alive = (pid) => existsSync(`/proc/${pid}`) && !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  await until('the host to end', () => ![host, ...engine].some((p) => { try { return alive(p.pid); } catch { return false; } }), timeoutMs);
+  const took = Date.now() - started;
+  driverProcess.kill('SIGTERM');
+  return took;
+}
+
+// Every file below `folder`, as paths relative to it.
+export function filesBelow(folder) {
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder, { recursive: true, withFileTypes: true }).filter((e) => e.isFile())
+    .map((e) => path.relative(folder, path.join(e.parentPath ?? e.path, e.name)));
+}
+
+// Every file below `folder` that holds one of `texts` as UTF-8 or UTF-16 (little endian), as
+// "file: text" lines.
+export function filesHolding(folder, texts) {
+  const found = [];
+  for (const file of filesBelow(folder)) {
+    let bytes;
+    try { bytes = readFileSync(path.join(folder, file)); } catch { continue; }
+    for (const text of texts) {
+      if (bytes.includes(Buffer.from(text, 'utf8')) || bytes.includes(Buffer.from(text, 'utf16le'))) found.push(`${file}: ${text}`);
+    }
+  }
+  return found;
+}
+
 // A session running the host binary (or `program`) in automation mode, with generous script and
-// load timeouts.
-export async function newSession(program = binary) {
+// load timeouts; `args` follow "--automation" (["--data-dir", folder] for a store that persists).
+export async function newSession(program = binary, args = []) {
   const created = await wd('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } } },
   });
   session = created.sessionId;
   await wd('POST', `/session/${session}/timeouts`, { script: 60000, pageLoad: 30000 });
@@ -182,7 +246,39 @@ export async function openFreshHome(prefix) {
   return home;
 }
 
+// A fresh home whose web store persists in its folder `store`: `open(route)` starts the driver and a
+// session on that store and opens the route; after `endHost` it starts the window again.
+export function persistentHome(prefix) {
+  const home = scratchFolder(prefix);
+  const store = path.join(home, 'store');
+  for (const dir of ['data', 'config', 'store']) mkdirSync(path.join(home, dir), { recursive: true });
+  const env = { ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') };
+  const open = async (route) => {
+    await startDriver({ env, cwd: home });
+    await newSession(binary, ['--data-dir', store]);
+    await navigate(`app://main${route}`);
+  };
+  return { home, store, open };
+}
+
 export const navigate = (url) => wd('POST', `/session/${session}/url`, { url });
+
+// A page script returning the enabled button whose text is `text` inside `scope` (an expression).
+export const buttonNamed = (text, scope = 'document') => `
+  const root = ${scope};
+  return root ? [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(text)} && !b.disabled) ?? null : null;`;
+
+// Enters a payment through the payments page's editor (the page must be open) and presses save;
+// returns without waiting for the store.
+export async function enterPayment(title, amount) {
+  await until('the launch overlay to go', () => exec(`return !!document.querySelector('main h1') && !document.querySelector('.launch');`), 30000);
+  await clickElement(await element(buttonNamed('Zahlung hinzufügen', "document.querySelector('.rec-page-head')"), 'the add button'));
+  await typeText(await element(dialogControl('Bezeichnung'), 'the name field'), title);
+  const field = await element(dialogControl('Betrag'), 'the amount field');
+  await wd('POST', `/session/${session}/element/${field}/clear`, {});
+  await typeText(field, amount);
+  await clickElement(await element(buttonNamed('Speichern', "document.querySelector('dialog[open]')"), 'the save button'));
+}
 
 // The active plan as the page stored it in the web view's IndexedDB; null before the page made its
 // database or the plan, 'error' when the read failed.
