@@ -2,6 +2,7 @@
 // no window, no display.
 #include "embedded/links_js.h"
 #include "embedded/navigation_js.h"
+#include "embedded/restarted_js.h"
 
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
@@ -188,6 +189,41 @@ INSTANTIATE_TEST_SUITE_P(Table, LinkScriptTest,
         EventCase{"file address", "", "ctrlKey: true, " LINK("file:///etc/passwd", ""),
             R"({"log":[],"prevented":false})"}),
     caseName);
+
+// The notice after the host reloaded the page speaks the app's language, German unless it is English.
+TEST(RestartedScriptTest, NoticeInTheAppLanguage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"'en'", "The view was restarted|It had stopped unexpectedly. Nothing was lost: your plan is stored on this "
+                 "computer.|Close|status|en"},
+        {"null", "Die Ansicht wurde neu gestartet|Sie war unerwartet beendet worden. Es ging nichts verloren: Dein "
+                 "Finanzplan ist auf diesem Computer gespeichert.|Schließen|status|de"},
+        {"(() => { throw new Error('blocked'); })()", "Die Ansicht wurde neu gestartet|Sie war unerwartet beendet "
+                 "worden. Es ging nichts verloren: Dein Finanzplan ist auf diesem Computer gespeichert.|Schließen|status|de"},
+    };
+    for (const auto& [stored, expected] : cases) {
+        PageScript script("");
+        script.evaluate(std::string(R"js(
+          class Node {
+            constructor(tag) { this.tag = tag; this.children = []; this.style = {}; this.attrs = {}; }
+            setAttribute(name, value) { this.attrs[name] = value; }
+            append(...nodes) { this.children.push(...nodes); }
+            addEventListener() {}
+          }
+          document.createElement = (tag) => new Node(tag);
+          document.getElementById = () => null;
+          document.documentElement = new Node('html');
+          var localStorage = { getItem: () => )js") + stored + " };");
+        script.evaluate(std::string(embedded::restartedJs));
+        script.evaluate(R"js((() => {
+          const box = document.documentElement.children[0];
+          const [words, close] = box.children;
+          return [words.children[0].textContent, words.children[1].textContent, close.textContent, box.attrs.role,
+            box.attrs.lang].join('|');
+        })())js");
+        EXPECT_EQ(script.last(), expected) << stored;
+    }
+}
 
 } // namespace
 } // namespace vn

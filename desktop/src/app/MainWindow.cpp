@@ -8,6 +8,7 @@
 #include "embedded/icon_png.h"
 #include "embedded/links_js.h"
 #include "embedded/navigation_js.h"
+#include "embedded/restarted_js.h"
 #include "platform/linux/ChildProcesses.h"
 #include "platform/linux/MainLoop.h"
 
@@ -53,6 +54,13 @@ struct MainWindow::State {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     std::string webDataDir = {}; // empty for a throw-away store
+    // Restarts of the page after its web process ended: when the last began, how many in a row
+    // ended again soon after, whether the reload in progress is one, and the box shown instead of
+    // the page once they keep failing.
+    gint64 lastRestartAt = 0;
+    int quickFailures = 0;
+    bool restarting = false;
+    GtkWidget* failedBox = nullptr;
 
     bool pageIsTrusted() const
     {
@@ -210,6 +218,85 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer dat
     default:
         return FALSE;
     }
+}
+
+// A web process that ends again this soon after a restart counts as failing at once; after
+// this many such ends in a row the window stops reloading and says so.
+constexpr gint64 quickFailureMicros = 10 * G_USEC_PER_SEC;
+constexpr int maxQuickFailures = 3;
+
+void showFailedBox(MainWindow::State* state, bool show)
+{
+    gtk_widget_set_visible(GTK_WIDGET(state->view), !show);
+    gtk_widget_set_visible(state->failedBox, show);
+}
+
+// The page's web process ended (killed, out of memory, a crash in the graphics driver): the view
+// would stay frozen on its last frame, so the page is loaded again and tells the user that the
+// plan, which lives in the store, is unharmed.
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    auto* state = static_cast<MainWindow::State*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    gint64 now = g_get_monotonic_time();
+    state->quickFailures = state->lastRestartAt && now - state->lastRestartAt < quickFailureMicros ? state->quickFailures + 1 : 0;
+    g_warning("the web process ended (%s); %s", reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed",
+        state->quickFailures >= maxQuickFailures ? "it keeps failing, not reloading" : "reloading");
+    if (state->quickFailures >= maxQuickFailures) {
+        state->restarting = false;
+        showFailedBox(state, true);
+        return;
+    }
+    state->lastRestartAt = now;
+    state->restarting = true;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && state->pageIsTrusted())
+        webkit_web_view_reload(view);
+    else
+        webkit_web_view_load_uri(view, state->options.devUrl.empty() ? config::startUrl.data() : state->options.devUrl.c_str());
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+{
+    auto* state = static_cast<MainWindow::State*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || !state->restarting)
+        return;
+    state->restarting = false;
+    if (state->pageIsTrusted()) {
+        std::string script(embedded::restartedJs);
+        webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// Shown in place of the page while its web process keeps ending; the button tries once more.
+GtkWidget* makeFailedBox(MainWindow::State* state)
+{
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(label), "<span foreground=\"#f1f5f9\" size=\"large\">"
+        "Die Ansicht lässt sich gerade nicht starten. Dein Finanzplan ist gespeichert; es ging nichts verloren.\n"
+        "The view cannot be started right now. Your plan is stored; nothing was lost.</span>");
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    GtkWidget* retry = gtk_button_new_with_label("Erneut versuchen / Try again");
+    gtk_widget_set_halign(retry, GTK_ALIGN_CENTER);
+    g_signal_connect(retry, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+        auto* s = static_cast<MainWindow::State*>(data);
+        s->quickFailures = 0;
+        s->lastRestartAt = g_get_monotonic_time();
+        s->restarting = true;
+        showFailedBox(s, false);
+        webkit_web_view_reload(s->view);
+    }), state);
+    gtk_container_add(GTK_CONTAINER(box), label);
+    gtk_container_add(GTK_CONTAINER(box), retry);
+    gtk_widget_show_all(box);
+    gtk_widget_set_no_show_all(box, TRUE);
+    gtk_widget_hide(box);
+    return box;
 }
 
 WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer data)
@@ -419,7 +506,13 @@ Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, 
     g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), state.get());
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
-    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), state.get());
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), state.get());
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(content), view, TRUE, TRUE, 0);
+    state->failedBox = makeFailedBox(state.get());
+    gtk_box_pack_start(GTK_BOX(content), state->failedBox, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), content);
 
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {

@@ -115,12 +115,13 @@ export async function wd(method, route, body) {
 }
 
 // WebKitWebDriver on a free loopback port; the host it starts inherits `options` (env, cwd).
-// `wrapper` runs the driver under another program (its command and arguments before the driver's).
+// `wrapper` runs the driver under another program (its command and arguments before the driver's);
+// `extra` are further driver arguments.
 export let driverProcess;
-export async function startDriver(options, wrapper = []) {
+export async function startDriver(options, wrapper = [], extra = []) {
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  const command = [...wrapper, driverPath, `--port=${port}`, '--host=127.0.0.1'];
+  const command = [...wrapper, driverPath, `--port=${port}`, '--host=127.0.0.1', ...extra];
   const driver = start(command[0], command.slice(1), options);
   driverProcess = driver;
   await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
@@ -147,25 +148,43 @@ export function processesBelow(pid) {
   return out;
 }
 
-// The host process that the current driver started.
-export function hostProcess() {
-  return processesBelow(driverProcess.pid).find((p) => p.name === 'vellanorda') ?? null;
+// The host that the test started itself (see persistentHome), while it runs.
+let ownHost = null;
+export const hostProcess = () => (ownHost && isRunning(ownHost.pid) ? { pid: ownHost.pid, name: 'vellanorda' } : null);
+
+function isRunning(pid) {
+  try {
+    return !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
 }
 
-// Ends the host with `signal` (SIGTERM: as the session's end or the window's close does; SIGKILL:
-// a crash) and waits until it and the web engine's processes are gone; stops the driver too. The
-// time the host took to go is returned.
+// Ends the test's own host with `signal` (SIGTERM: as the session's end or the window's close
+// does; SIGKILL: a crash), waits until it and the web engine's processes are gone and stops the
+// driver. The time the host took to go is returned.
 export async function endHost(signal = 'SIGTERM', timeoutMs = 20000) {
   const host = hostProcess();
   if (!host) throw new Error('no host process');
-  const engine = processesBelow(host.pid);
+  const all = [host, ...processesBelow(host.pid)];
   const started = Date.now();
   process.kill(host.pid, signal);
-  const alive = (pid) => existsSync(`/proc/${pid}`) && !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  await until('the host to end', () => ![host, ...engine].some((p) => { try { return alive(p.pid); } catch { return false; } }), timeoutMs);
+  await until('the host to end', () => !all.some((p) => isRunning(p.pid)), timeoutMs);
   const took = Date.now() - started;
+  ownHost = null;
   driverProcess.kill('SIGTERM');
   return took;
+}
+
+// A new session on the test's own host, through a driver attached to it; also after the web
+// process died, which ends the session before.
+export async function attachSession() {
+  // The driver keeps a session that the page's death ended until it is deleted.
+  if (session) await wd('DELETE', `/session/${session}`).catch(() => {});
+  const created = await until('a session on the host', () =>
+    wd('POST', '/session', { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {} } } }), 30000, 250);
+  session = created.sessionId;
+  await wd('POST', `/session/${session}/timeouts`, { script: 60000, pageLoad: 30000 });
 }
 
 // Every file below `folder`, as paths relative to it.
@@ -190,10 +209,10 @@ export function filesHolding(folder, texts) {
 }
 
 // A session running the host binary (or `program`) in automation mode, with generous script and
-// load timeouts; `args` follow "--automation" (["--data-dir", folder] for a store that persists).
-export async function newSession(program = binary, args = []) {
+// load timeouts.
+export async function newSession(program = binary) {
   const created = await wd('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } } },
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
   });
   session = created.sessionId;
   await wd('POST', `/session/${session}/timeouts`, { script: 60000, pageLoad: 30000 });
@@ -246,16 +265,20 @@ export async function openFreshHome(prefix) {
   return home;
 }
 
-// A fresh home whose web store persists in its folder `store`: `open(route)` starts the driver and a
-// session on that store and opens the route; after `endHost` it starts the window again.
+// A fresh home whose web store persists in its folder `store`: `open(route)` starts the host on that
+// store with a driver and a session and opens the route; after `endHost` it starts it again.
 export function persistentHome(prefix) {
   const home = scratchFolder(prefix);
   const store = path.join(home, 'store');
   for (const dir of ['data', 'config', 'store']) mkdirSync(path.join(home, dir), { recursive: true });
   const env = { ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') };
+  // The host runs as the test's own child, driven through its inspector server, so that it
+  // outlives a session that its web process's death ends.
   const open = async (route) => {
-    await startDriver({ env, cwd: home });
-    await newSession(binary, ['--data-dir', store]);
+    const inspector = await freePort();
+    ownHost = start(binary, ['--automation', '--data-dir', store], { env: { ...env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` }, cwd: home });
+    await startDriver({ env, cwd: home }, [], [`--target=127.0.0.1:${inspector}`]);
+    await attachSession();
     await navigate(`app://main${route}`);
   };
   return { home, store, open };
