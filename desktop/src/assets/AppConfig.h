@@ -15,7 +15,8 @@ inline constexpr std::string_view description = "VELLANORDA – Wissen, was frei
 // The custom scheme and origin the embedded front end is served from.
 inline constexpr std::string_view scheme = "app";
 inline constexpr std::string_view origin = "app://main";
-inline constexpr std::string_view startUrl = "app://main/index.html";
+// The dashboard's route: the front end's router knows no page "/index.html".
+inline constexpr std::string_view startUrl = "app://main/dashboard/";
 
 struct UpdaterSettings {
     std::string_view endpoint;

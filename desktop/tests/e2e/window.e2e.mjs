@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import {
-  artifacts, check, exec, execAsync, invoke, newSession, run, scratchFolder, session, sleep, start, startDriver, until, wd,
+  artifacts, check, exec, execAsync, invoke, newSession, run, scratchFolder, screenshot, session, sleep, start, startDriver, until, wd,
 } from './harness.mjs';
 
 async function main() {
@@ -33,6 +33,17 @@ async function main() {
 
   const created = await newSession();
   check('session created with the host binary', !!session, created.capabilities?.browserName);
+
+  // The window opens on the dashboard's route: its breadcrumb and navigation item, no "not found".
+  const opening = await until('the start page', () => exec(`
+    const crumb = document.querySelector('.topbar')?.textContent ?? '';
+    const selected = document.querySelector('.nav-item.selected');
+    return crumb && selected ? { path: location.pathname, crumb, selected: selected.textContent.trim(), current: selected.getAttribute('aria-current') } : null;`), 30000)
+    .catch((e) => ({ error: e.message }));
+  check('the window starts on the dashboard with its breadcrumb and navigation item',
+    opening.path === '/dashboard/' && opening.crumb.includes('Übersicht') && !opening.crumb.includes('nicht gefunden')
+      && opening.selected === 'Übersicht' && opening.current === 'page', JSON.stringify(opening));
+  await screenshot('window-start.png');
 
   await wd('POST', `/session/${session}/url`, { url: 'app://main/' });
   const url = await wd('GET', `/session/${session}/url`);
@@ -189,6 +200,44 @@ async function main() {
   const hasLink = await until('the sidebar link to /future/',
     () => exec(`return !!document.querySelector('a[href="/future/"]');`), 15000).catch(() => false);
   check('the dashboard renders a sidebar link to /future/', hasLink === true);
+  // The dashboard's rolling amounts set each digit in a column as wide as its widest digit: with
+  // tabular figures the column fits the digit it shows, without them a narrow "1" leaves a gap.
+  await until('the dashboard', () => exec(`return !!document.querySelector('main .metric-value');`), 20000);
+  const gaps = await exec(`
+    const amount = document.createElement('strong');
+    amount.className = 'metric-value';
+    const roll = document.createElement('span');
+    roll.className = 'roll';
+    for (const ch of '1.812,34 €') {
+      const cell = document.createElement('span');
+      if (ch >= '0' && ch <= '9') {
+        cell.className = 'roll-col';
+        const strip = document.createElement('span');
+        strip.className = 'roll-strip';
+        for (const d of '0123456789') strip.append(Object.assign(document.createElement('span'), { textContent: d }));
+        cell.append(strip);
+        cell.dataset.digit = ch;
+      } else {
+        cell.className = 'roll-sep';
+        cell.textContent = ch;
+      }
+      roll.append(cell);
+    }
+    const money = document.createElement('span');
+    money.className = 'rolling-money';
+    money.append(roll);
+    amount.append(money);
+    document.querySelector('main').append(amount);
+    const result = [...roll.querySelectorAll('.roll-col')].map((col) => {
+      const glyph = document.createRange();
+      glyph.selectNodeContents(col.querySelector('.roll-strip').children[Number(col.dataset.digit)]);
+      return +(col.getBoundingClientRect().width - glyph.getBoundingClientRect().width).toFixed(2);
+    });
+    amount.remove();
+    return result;`);
+  check('every digit of a rolling amount fills its column (no stray gaps)', gaps.length === 6 && gaps.every((g) => Math.abs(g) < 0.5),
+    JSON.stringify(gaps));
+
   await exec(`window.__vnMarker = 1; document.body.focus();`);
   await wd('POST', `/session/${session}/actions`, {
     actions: [{ type: 'key', id: 'keyboard', actions: [
@@ -217,6 +266,13 @@ async function main() {
   await press('\uE00A', '\uE008', '3');
   await sleep(400);
   check('Alt+Shift+3 does nothing', (await exec('return location.pathname;')) === '/future/');
+
+  // The desktop says where it keeps the plan.
+  await wd('POST', `/session/${session}/url`, { url: 'app://main/settings/' });
+  const storedWhere = await until('the profile card', () => exec(`return document.querySelector('.settings-profile p')?.textContent ?? null;`), 20000)
+    .catch((e) => e.message);
+  check('the settings say that the plan is kept on this computer',
+    storedWhere === 'Dein Finanzplan ist auf diesem Computer gespeichert, im Datenordner von VELLANORDA.', String(storedWhere));
 
   // A target="_blank" link goes to the system's default handler, not into the window.
   await exec(`const a = document.createElement('a'); a.id = 'vn-e2e-link'; a.href = 'https://example.org/vn-e2e?x=1';

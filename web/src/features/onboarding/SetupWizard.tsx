@@ -11,6 +11,7 @@ import { tr } from '@/lib/i18n';
 import type { IncomeFrequency } from '@/lib/plan';
 import { createEmptyPlan } from '@/lib/store/demo';
 import { usePlan } from '@/features/store';
+import { useNativeBridge } from '@/platform';
 import { incomeFrequencyLabels, lifeSituationOptions, priorityOptions } from './profileOptions';
 import {
   buildSetupPlan, checkIncomeStep, checkSubscriptionStep, isEmptyPlan, setupDefaults, SetupError, setupMessages, type SetupAnswers,
@@ -46,6 +47,7 @@ function answersOf(form: FormData, frequency: IncomeFrequency): SetupAnswers {
 export function SetupWizard({ close }: { close: () => void }) {
   const { plan, replace } = usePlan();
   const router = useRouter();
+  const desktop = useNativeBridge();
   const [today] = useState(() => todayBerlin());
   const defaults = setupDefaults(today);
   const [step, setStep] = useState(0);
@@ -114,7 +116,10 @@ export function SetupWizard({ close }: { close: () => void }) {
       <h3 className="setup-step-title" ref={headingRef} tabIndex={-1}>{titles[step]}</h3>
       <form ref={formRef} className="setup-form" onSubmit={(e) => void submit(e)} noValidate>
         <div data-step="0" hidden={step !== 0} className="rec-form">
-          <p className="rec-wide muted">{tr(
+          <p className="rec-wide muted">{desktop ? tr(
+            'Deine Angaben bleiben auf diesem Computer, im Datenordner von VELLANORDA. VELLANORDA greift nicht auf dein Bankkonto zu. Die Prognose beruht auf deinem Plan.',
+            'Your details stay on this computer, in VELLANORDA’s data folder. VELLANORDA does not access your bank account. The forecast is based on your plan.',
+          ) : tr(
             'Deine Angaben bleiben in diesem Browser. VELLANORDA greift nicht auf dein Bankkonto zu. Die Prognose beruht auf deinem Plan.',
             'Your details stay in this browser. VELLANORDA does not access your bank account. The forecast is based on your plan.',
           )}</p>

@@ -5,19 +5,23 @@ import { formatAmount } from '@/lib/format';
 import { formatBasisPoints } from '@/lib/rates';
 import { formatShortDate } from '@/components/ui';
 import { usePlan } from '@/features/store';
+import { useNativeBridge } from '@/platform';
 import { personalDetailLines } from './basis';
 import type { SettingsCardProps } from './page';
 import { SetupEntry } from '@/features/onboarding/SetupEntry';
 
 export function ProfileCard({ page }: SettingsCardProps) {
   const { plan } = usePlan();
+  const desktop = useNativeBridge();
   return (
     <section className="rec-card settings-card settings-profile" aria-labelledby="settings-profile-title">
       <h2 id="settings-profile-title">{plan.isDemo ? tr('Demoprofil', 'Demo profile') : tr('Mein Finanzplan', 'My financial plan')}</h2>
       <p className="muted">
         {plan.isDemo
           ? tr('Dieses Profil enthält fiktive Beispieldaten.', 'This profile contains fictional sample data.')
-          : tr('Dein Finanzplan ist in diesem Browser gespeichert.', 'Your financial plan is stored in this browser.')}
+          : desktop
+            ? tr('Dein Finanzplan ist auf diesem Computer gespeichert, im Datenordner von VELLANORDA.', 'Your financial plan is stored on this computer, in VELLANORDA’s data folder.')
+            : tr('Dein Finanzplan ist in diesem Browser gespeichert.', 'Your financial plan is stored in this browser.')}
       </p>
       <div className="settings-actions"><SetupEntry plan={plan} disabled={!page.ready} /></div>
     </section>
