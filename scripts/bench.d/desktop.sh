@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Desktop host: cold start to first paint under Xvfb, resident memory after load, binary size,
-# asset lookup time, beside the size of the front end's export.
+# Desktop host: cold start to first paint under Xvfb against a bare WebKitGTK host serving the same
+# export, resident memory after load and after route round trips, idle CPU of the window, binary
+# size and asset lookup time, beside the size of the front end's export.
 source "$(dirname "$0")/../lib.sh"
 build_web
 build_desktop Release
@@ -10,7 +11,8 @@ OUT="${VN_BENCH_OUT:?}"
 "$BUILD/asset_lookup_bench" >> "$OUT"
 
 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
-  node "$DESKTOP/bench/startup.mjs" "$BUILD/vellanorda" "${VN_BENCH_RUNS:-7}" 2>/dev/null | grep '^{' >> "$OUT"
+  node "$DESKTOP/bench/window.mjs" "$BUILD/vellanorda" "$BUILD/bare_webkit_host" "$WEB/out" "${VN_BENCH_RUNS:-7}" 2>/dev/null \
+  | grep '^{' >> "$OUT"
 
 mb() { awk -v b="$1" 'BEGIN { printf "%.2f", b / 1048576 }'; }
 binary_bytes=$(stat -c %s "$BUILD/vellanorda")

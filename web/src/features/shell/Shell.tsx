@@ -99,12 +99,10 @@ function useSlidingIndicator(navRef: React.RefObject<HTMLElement | null>, active
   }, [navRef, active, allowed]);
 }
 
-/** Card glow position and the paused backdrop while the page is hidden. */
+/** Card glow position. */
 function useAmbient(allowed: boolean) {
   useEffect(() => {
     const root = document.documentElement;
-    const onVisibility = () => root.classList.toggle('page-hidden', document.visibilityState === 'hidden');
-    document.addEventListener('visibilitychange', onVisibility);
     if (allowed) root.setAttribute('data-motion-ok', '');
     else root.removeAttribute('data-motion-ok');
     let frame = 0;
@@ -126,7 +124,6 @@ function useAmbient(allowed: boolean) {
     };
     if (allowed) window.addEventListener('pointermove', onMove, { passive: true });
     return () => {
-      document.removeEventListener('visibilitychange', onVisibility);
       window.removeEventListener('pointermove', onMove);
       cancelAnimationFrame(frame);
     };
