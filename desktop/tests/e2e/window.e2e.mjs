@@ -238,6 +238,12 @@ async function main() {
   check('every digit of a rolling amount fills its column (no stray gaps)', gaps.length === 6 && gaps.every((g) => Math.abs(g) < 0.5),
     JSON.stringify(gaps));
 
+  // Nothing animates without end on the idle dashboard (under software rendering each frame of a
+  // large blurred layer costs whole cores).
+  const endless = await exec(`return document.getAnimations().filter((a) => a.effect?.getComputedTiming().iterations === Infinity)
+    .map((a) => a.animationName + ' ' + (a.effect.target?.className ?? '') + (a.effect.pseudoElement ?? ''));`);
+  check('no endless animation runs on the idle dashboard', endless.length === 0, JSON.stringify(endless));
+
   await exec(`window.__vnMarker = 1; document.body.focus();`);
   await wd('POST', `/session/${session}/actions`, {
     actions: [{ type: 'key', id: 'keyboard', actions: [
