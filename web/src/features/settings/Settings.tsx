@@ -39,6 +39,8 @@ export function Settings() {
   const [success, setSuccess] = useState('');
   const [error, setError] = useState('');
   const [pendingImport, setPendingImport] = useState<PendingImport | null>(null);
+  /** The plan shown when a clearing or demo dialog opened; the replacement is refused if the stored plan differs. */
+  const [replaceAgainst, setReplaceAgainst] = useState<Plan | null>(null);
   /** A dialog or focus asked for by the address, done once the plan is loaded. */
   const [requested, setRequested] = useState<{ edit?: SettingsDialog; csv?: boolean } | null>(null);
 
@@ -50,8 +52,9 @@ export function Settings() {
   const open = useCallback((next: SettingsDialog) => {
     setSuccess('');
     setError('');
+    if (next === 'clear' || next === 'reset') setReplaceAgainst(plan);
     setDialog(next);
-  }, []);
+  }, [plan]);
 
   const page = useMemo<SettingsPageApi>(() => ({
     ready,
@@ -114,8 +117,10 @@ export function Settings() {
       expected = pendingImport.against;
       setPendingImport(null);
     } else {
+      if (!replaceAgainst) return;
       next = replacementPlan(variant, todayBerlin());
-      expected = plan;
+      expected = replaceAgainst;
+      setReplaceAgainst(null);
     }
     dropPlanHandOvers(sessionStore());
     setDialog(null);
