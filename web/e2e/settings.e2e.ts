@@ -83,7 +83,7 @@ describe('settings page', () => {
     await page.getByRole('button', { name: 'Ändern', exact: true }).click();
     await basis.getByLabel('Inflation in % pro Jahr (optional)').fill('');
     await basis.getByRole('button', { name: 'Speichern' }).click();
-    await page.getByRole('status').waitFor();
+    await page.getByRole('status').filter({ hasText: 'Deine Einstellungen wurden übernommen.' }).waitFor();
     expect('inflationBasisPoints' in (await storedPlan(page))).toBe(false);
     await context.close();
   });
