@@ -25,7 +25,7 @@ import {
 } from './fetch';
 import {
   checkGateway, clearGatewayConfig, createBankGatewayClient, defaultGatewayUrl, normalizeGatewayUrl, pollGatewayAuthorization,
-  readGatewayConfig, submitGatewayCallbackUrl, writeGatewayConfig, type GatewayConfig,
+  readGatewayConfig, submitGatewayCallbackUrl, writeGatewayConfig, type GatewayConfig, type GatewayHealth,
 } from './gateway';
 import type { SyncReport } from './merge';
 import {
@@ -311,6 +311,16 @@ function NativeSetupDialog({ status, close, onSaved, onCleared }: {
 
 // --- Gateway pairing ----------------------------------------------------------------------------
 
+const gatewayScript = 'Bank-Gateway einrichten & starten.cmd';
+
+/** What a running gateway without its provider access tells the user. */
+function gatewaySetupText(baseUrl: string): string {
+  return tr(
+    `Das lokale Bank-Gateway unter ${baseUrl} läuft, hat aber noch keinen Enable-Banking-Zugang. Starte „${gatewayScript}“ erneut mit deiner Application ID und deiner .pem-Schlüsseldatei (--app-id ID --key DATEI.pem) und prüfe dann noch einmal.`,
+    `The local bank gateway at ${baseUrl} is running but has no Enable Banking access yet. Start “${gatewayScript}” again with your application ID and your .pem key file (--app-id ID --key FILE.pem), then check again.`,
+  );
+}
+
 function GatewayPairDialog({ config, close, onPaired, onUnpaired }: {
   config: GatewayConfig | null;
   close: () => void;
@@ -321,7 +331,6 @@ function GatewayPairDialog({ config, close, onPaired, onUnpaired }: {
   const [code, setCode] = useState('');
   const [checking, setChecking] = useState(false);
   const [error, setError] = useState('');
-  const script = 'Bank-Gateway einrichten & starten.cmd';
 
   const pair = async () => {
     setError('');
@@ -346,12 +355,12 @@ function GatewayPairDialog({ config, close, onPaired, onUnpaired }: {
     if (!health.ok) {
       setError(health.error === 'not-configured'
         ? tr(
-          `Kopplungs-Code stimmt nicht überein. Starte „${script}“, um den Code in die Zwischenablage zu kopieren.`,
-          `Pairing code does not match. Start “${script}” to copy the code to the clipboard.`,
+          `Kopplungs-Code stimmt nicht überein. Starte „${gatewayScript}“, um den Code in die Zwischenablage zu kopieren.`,
+          `Pairing code does not match. Start “${gatewayScript}” to copy the code to the clipboard.`,
         )
-        : tr(
-          `Lokales Bank-Gateway unter ${baseUrl} nicht erreichbar. Bitte starte zuerst „${script}“.`,
-          `Local bank gateway at ${baseUrl} not reachable. Please first start “${script}”.`,
+        : health.error === 'needs-setup' ? gatewaySetupText(baseUrl) : tr(
+          `Lokales Bank-Gateway unter ${baseUrl} nicht erreichbar. Bitte starte zuerst „${gatewayScript}“.`,
+          `Local bank gateway at ${baseUrl} not reachable. Please first start “${gatewayScript}”.`,
         ));
       return;
     }
@@ -371,8 +380,8 @@ function GatewayPairDialog({ config, close, onPaired, onUnpaired }: {
           <li>{tr('Trage im Control Panel von Enable Banking als Redirect-URL ein:', 'Enter as redirect URL in the Enable Banking control panel:')} <code>http://127.0.0.1:4341/callback</code></li>
           <li>
             {tr(
-              `Starte „${script}“ im Programmordner. Es speichert App-ID und .pem-Datei DPAPI-geschützt und kopiert den Kopplungs-Code.`,
-              `Start “${script}” in the program folder. It stores the app ID and the .pem file protected with DPAPI and copies the pairing code.`,
+              `Starte „${gatewayScript}“ im Programmordner. Es speichert App-ID und .pem-Datei DPAPI-geschützt und kopiert den Kopplungs-Code.`,
+              `Start “${gatewayScript}” in the program folder. It stores the app ID and the .pem file protected with DPAPI and copies the pairing code.`,
             )}
           </li>
           <li>{tr('Füge den Kopplungs-Code hier mit Strg+V ein.', 'Paste the pairing code here with Ctrl+V.')}</li>
@@ -455,6 +464,8 @@ export function RealBankCard({ store }: RealBankCardProps) {
   const [status, setStatus] = useState<BankStatus | null>(null);
   const [gateway, setGateway] = useState<GatewayConfig | null>(null);
   const [configured, setConfigured] = useState(false);
+  // The paired gateway answers but lacks its provider access.
+  const [gatewayNeedsSetup, setGatewayNeedsSetup] = useState(false);
   const [flow, setFlow] = useState<Flow>(null);
   const [proposal, setProposal] = useState<SyncPreview | null>(null);
   const [lastReport, setLastReport] = useState<SyncReport | null>(null);
@@ -474,6 +485,10 @@ export function RealBankCard({ store }: RealBankCardProps) {
   const providerRef = useRef(provider);
   useEffect(() => { providerRef.current = provider; });
 
+  const takeHealth = (health: GatewayHealth) => {
+    setConfigured(health.ok);
+    setGatewayNeedsSetup(!health.ok && health.error === 'needs-setup');
+  };
   const warn = (text: string) => setMessage({ tone: 'warn', text });
   const ok = (text: string) => setMessage({ tone: 'ok', text });
   const connectionsRef = useRef(connections);
@@ -493,7 +508,7 @@ export function RealBankCard({ store }: RealBankCardProps) {
         setGateway(config);
         if (config) {
           const health = await checkGateway(config.baseUrl, config.deviceCode);
-          if (live) setConfigured(health.ok);
+          if (live) takeHealth(health);
         }
       });
     }
@@ -718,7 +733,9 @@ export function RealBankCard({ store }: RealBankCardProps) {
   const paired = gateway !== null;
   const chip = native
     ? configured ? tr('Aktiv (Direkt in App)', 'Active (directly in app)') : tr('Noch nicht eingerichtet', 'Not set up yet')
-    : configured ? tr('Gateway aktiv', 'Gateway active') : paired ? 'Gateway offline' : tr('Nicht gekoppelt', 'Not paired');
+    : configured ? tr('Gateway aktiv', 'Gateway active')
+      : !paired ? tr('Nicht gekoppelt', 'Not paired')
+        : gatewayNeedsSetup ? tr('Gateway nicht eingerichtet', 'Gateway not set up') : 'Gateway offline';
   const n = connections.length;
   const lastRow: ChecklistRow = {
     title: tr('Aktive Bankfreigaben im Finanzplan', 'Active bank authorisations in the financial plan'),
@@ -744,7 +761,10 @@ export function RealBankCard({ store }: RealBankCardProps) {
       { title: tr('Enable-Banking-Zugang & privater Schlüssel', 'Enable Banking access & private key'), text: configured ? tr('im lokalen DPAPI-Speicher verbunden', 'connected in local DPAPI storage') : tr('im lokalen Bank-Gateway hinterlegen', 'store in the local bank gateway'), done: configured },
       {
         title: tr('Lokales Loopback-Gateway (127.0.0.1:4341)', 'Local loopback gateway (127.0.0.1:4341)'),
-        text: configured ? tr('erreichbar & authentifiziert', 'reachable & authenticated') : paired ? tr('gekoppelt, aktuell nicht gestartet', 'paired, currently not running') : tr('noch nicht gekoppelt', 'not paired yet'),
+        text: configured ? tr('erreichbar & authentifiziert', 'reachable & authenticated')
+          : !paired ? tr('noch nicht gekoppelt', 'not paired yet')
+            : gatewayNeedsSetup ? tr('gekoppelt und erreichbar, Enable-Banking-Zugang fehlt', 'paired and reachable, Enable Banking access missing')
+              : tr('gekoppelt, aktuell nicht gestartet', 'paired, currently not running'),
         done: configured,
       },
       lastRow,
@@ -800,8 +820,9 @@ export function RealBankCard({ store }: RealBankCardProps) {
               {!native && gateway ? (
                 <button type="button" className="button ghost" onClick={async () => {
                   const health = await checkGateway(gateway.baseUrl, gateway.deviceCode);
-                  setConfigured(health.ok);
+                  takeHealth(health);
                   if (health.ok) ok(tr('Lokales Bank-Gateway ist erreichbar und bereit.', 'Local bank gateway is reachable and ready.'));
+                  else if (health.error === 'needs-setup') warn(gatewaySetupText(gateway.baseUrl));
                   else warn(tr(`Gateway unter ${gateway.baseUrl} nicht erreichbar.`, `Gateway at ${gateway.baseUrl} not reachable.`));
                 }}>{tr('Verbindung prüfen', 'Check connection')}</button>
               ) : null}
@@ -852,13 +873,13 @@ export function RealBankCard({ store }: RealBankCardProps) {
         <GatewayPairDialog config={gateway} close={() => setFlow(null)}
           onPaired={(config) => {
             setGateway(config);
-            setConfigured(true);
+            takeHealth({ ok: true, provider: 'enablebanking' });
             setFlow(null);
             ok(tr('Lokales Bank-Gateway erfolgreich gekoppelt! Du kannst jetzt deine echte Bank suchen und verbinden.', 'Local bank gateway paired successfully! You can now search and connect your real bank.'));
           }}
           onUnpaired={() => {
             setGateway(null);
-            setConfigured(false);
+            takeHealth({ ok: false, error: 'unavailable' });
             setFlow(null);
             ok(tr('Kopplung auf diesem Gerät gelöst.', 'Pairing removed on this device.'));
           }} />
