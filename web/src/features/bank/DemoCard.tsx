@@ -19,7 +19,7 @@ import { applySyncPreview, fetchFailed, fetchSyncPreview, previewExpiryChange, s
 import { formatDateTime } from './format';
 import type { SyncReport } from './merge';
 import type { AuthorizationOutcome, AuthorizationStart, Institution } from './provider';
-import type { BankMessage } from './RealBankCard';
+import type { BankMessage } from './realCardFlow';
 import {
   actionState, buildDemoBankPlan, createSandboxProvider, demoInstitutions, newSandboxState, simulatedDay, type DemoWorkspace, type SandboxState,
 } from './sandbox';
