@@ -61,10 +61,15 @@ ensure_node_modules() {
   fi
 }
 
-# Hash of everything the static export is built from.
+# Hash of everything the static export is built from: the sources, the build settings in web/.env*
+# files and those in the environment.
 web_source_hash() {
-  (cd "$WEB" && find src public tools next.config.mjs package-lock.json tsconfig.json -type f 2>/dev/null \
-    | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -d' ' -f1)
+  {
+    (cd "$WEB" && find src public tools next.config.mjs package-lock.json tsconfig.json -type f 2>/dev/null \
+      | LC_ALL=C sort | xargs sha256sum)
+    (cd "$WEB" && find . -maxdepth 1 -type f -name '.env*' | LC_ALL=C sort | xargs -r sha256sum)
+    env | { grep -E '^(NEXT_PUBLIC_[A-Z0-9_]*|VN_QUOTE_HOST)=' || true; } | LC_ALL=C sort
+  } | sha256sum | cut -d' ' -f1
 }
 
 build_web() {
@@ -93,9 +98,10 @@ build_web_cloud() {
   [ -f "$WEB_CLOUD_OUT/.vn-source-sha256" ] && have="$(cat "$WEB_CLOUD_OUT/.vn-source-sha256")"
   if [ "$want" != "$have" ] || [ ! -f "$WEB_CLOUD_OUT/index.html" ]; then
     log "building the export with test cloud settings"
-    (cd "$WEB" && VN_NEXT_DIST_DIR="out-cloud" NEXT_PUBLIC_SUPABASE_URL="$VN_E2E_CLOUD_URL" \
-      NEXT_PUBLIC_SUPABASE_ANON_KEY="$VN_E2E_CLOUD_KEY" npx --no-install next build && node tools/copy-reader-assets.mjs out-cloud \
-      && node tools/web-edition.mjs out-cloud) \
+    # Exported for every step: the header rules allow the project host that the bundle calls.
+    (cd "$WEB" && export VN_NEXT_DIST_DIR="out-cloud" NEXT_PUBLIC_SUPABASE_URL="$VN_E2E_CLOUD_URL" \
+      NEXT_PUBLIC_SUPABASE_ANON_KEY="$VN_E2E_CLOUD_KEY" && npx --no-install next build \
+      && node tools/copy-reader-assets.mjs out-cloud && node tools/web-edition.mjs out-cloud) \
       >"$ROOT/.cache/next-build-cloud.log" 2>&1 || {
       cat "$ROOT/.cache/next-build-cloud.log" >&2; return 1; }
     echo "$want" > "$WEB_CLOUD_OUT/.vn-source-sha256"

@@ -51,25 +51,40 @@ let gateway: ChildProcess | null = null;
 let providerLines: Lines;
 let gatewayUrl = '';
 let pairingCode = '';
+let gatewayEnv: Record<string, string> = {};
 
 async function ask(command: string): Promise<unknown> {
   provider!.stdin!.write(`${command}\n`);
   return JSON.parse(await providerLines.next());
 }
 
-async function startGateway(extra: Record<string, string>): Promise<void> {
-  const data = path.join(folder, 'gateway');
-  gateway = spawn(gatewayBinary, ['--port', '0', '--data', data, '--app-id', appId, '--key', path.join(folder, 'app.pem')], {
-    env: { ...process.env, ...extra, DBUS_SESSION_BUS_ADDRESS: 'disabled:' },
+interface RunningGateway {
+  child: ChildProcess;
+  url: string;
+  code: string;
+}
+
+/** Starts a gateway on the data folder `name`, with the provider access unless `configure` is false. */
+async function startGateway(name: string, configure = true): Promise<RunningGateway> {
+  const access = configure ? ['--app-id', appId, '--key', path.join(folder, 'app.pem')] : [];
+  const child = spawn(gatewayBinary, ['--port', '0', '--data', path.join(folder, name), ...access], {
+    env: { ...process.env, ...gatewayEnv, DBUS_SESSION_BUS_ADDRESS: 'disabled:' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let errors = '';
-  gateway.stderr!.on('data', (d) => (errors += d));
-  const out = lines(gateway);
+  child.stderr!.on('data', (d) => (errors += d));
+  const out = lines(child);
   let line = await out.next().catch(() => { throw new Error(`the gateway did not start: ${errors}`); });
   if (line.startsWith('Enable-Banking-Zugang gespeichert')) line = await out.next();
-  gatewayUrl = /Bank-Gateway: (\S+)/.exec(line)?.[1] ?? '';
-  pairingCode = /Kopplungs-Code: (\S+)/.exec(await out.next())?.[1] ?? '';
+  const url = /Bank-Gateway: (\S+)/.exec(line)?.[1] ?? '';
+  const code = /Kopplungs-Code: (\S+)/.exec(await out.next())?.[1] ?? '';
+  return { child, url, code };
+}
+
+async function stopGateway(running: RunningGateway): Promise<void> {
+  if (running.child.exitCode !== null) return;
+  running.child.kill('SIGTERM');
+  await new Promise((resolve) => running.child.once('exit', resolve));
 }
 
 beforeAll(async () => {
@@ -85,6 +100,7 @@ beforeAll(async () => {
   writeFileSync(path.join(folder, 'aspsps.json'), JSON.stringify([
     { name: 'Sparkasse Musterhausen', country: 'DE', bic: 'MUSTDE33', maximum_consent_validity: 15552000 },
     { name: 'Testbank', country: 'DE', maximum_consent_validity: 7776000 },
+    { name: 'Kleinbank Zehntage', country: 'DE', maximum_consent_validity: 864000 },
   ]));
   const booking = (days: number, amount: string, name: string, purpose: string, ref: string) => ({
     status: 'BOOK', transaction_amount: { amount, currency: 'EUR' }, credit_debit_indicator: 'DBIT',
@@ -117,7 +133,11 @@ beforeAll(async () => {
     '--institutions', path.join(folder, 'aspsps.json'), '--grant', path.join(folder, 'grant.json')], { stdio: ['pipe', 'pipe', 'pipe'] });
   providerLines = lines(provider);
   const { baseUrl, caFile } = JSON.parse(await providerLines.next()) as { baseUrl: string; caFile: string };
-  await startGateway({ VELLANORDA_PROVIDER_API_BASE: baseUrl, VELLANORDA_PROVIDER_CA_FILE: caFile, XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: config });
+  gatewayEnv = { VELLANORDA_PROVIDER_API_BASE: baseUrl, VELLANORDA_PROVIDER_CA_FILE: caFile, XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: config };
+  const running = await startGateway('gateway');
+  gateway = running.child;
+  gatewayUrl = running.url;
+  pairingCode = running.code;
 });
 
 afterAll(() => {
@@ -131,6 +151,61 @@ const card = (page: Page) => page.locator('.bank-card', { has: page.locator('#ba
 const cardMessage = (page: Page) => card(page).locator('.bank-message');
 
 describe('bank page with the local gateway', () => {
+  it('tells that a running gateway still needs its provider access, pairs once it has it, and caps the consent length', async () => {
+    let running = await startGateway('gateway-unset', false);
+    const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
+    await context.addInitScript(() => sessionStorage.setItem('vellanorda-launch-seen', '1'));
+    const page = await context.newPage();
+    try {
+      await page.goto(env.site.baseUrl + '/banks/');
+      await card(page).getByRole('button', { name: 'Lokales Bank-Gateway koppeln' }).click();
+      const pair = page.getByRole('dialog', { name: 'Lokales Bank-Gateway koppeln' });
+      const check = async (url: string, code: string) => {
+        await pair.getByLabel('Lokale Gateway-Adresse (nur 127.0.0.1)').fill(url);
+        await pair.getByLabel('Kopplungs-Code (Geräte-Token)').fill(code);
+        await pair.getByRole('button', { name: 'Prüfen & koppeln' }).click();
+      };
+      await check(running.url, running.code);
+      const alert = pair.getByRole('alert');
+      await expect.poll(() => text(alert)).toContain(`Das lokale Bank-Gateway unter ${running.url} läuft, hat aber noch keinen Enable-Banking-Zugang.`);
+      expect(await text(alert)).toContain('--app-id ID --key DATEI.pem');
+      expect(await text(alert)).not.toContain('nicht erreichbar');
+
+      // Started again with its access (the pairing code stays), the same dialog pairs.
+      await stopGateway(running);
+      running = await startGateway('gateway-unset');
+      await check(running.url, running.code);
+      await expect.poll(() => text(cardMessage(page))).toContain('Lokales Bank-Gateway erfolgreich gekoppelt!');
+
+      // An institution that allows 10 days offers no choice of length.
+      await card(page).getByRole('button', { name: 'Echte Bank suchen & verbinden' }).click();
+      const search = page.getByRole('dialog', { name: 'Echte Bank oder Sparkasse auswählen' });
+      await search.getByLabel('Institut in Deutschland suchen').fill('Kleinbank');
+      await search.getByRole('button', { name: /Kleinbank Zehntage/ }).click();
+      const consent = page.getByRole('dialog', { name: 'Lesende Freigabe für Kleinbank Zehntage' });
+      const length = consent.getByLabel('Gültigkeit der PSD2-Freigabe');
+      expect(await length.locator('option').count()).toBe(0);
+      expect(await text(consent)).not.toContain('10 Tage');
+      await consent.getByRole('button', { name: 'Abbrechen' }).click();
+
+      // The same in English, with another gateway that has no access (the first one keeps it).
+      await stopGateway(running);
+      running = await startGateway('gateway-unset-en', false);
+      await page.evaluate(() => localStorage.setItem('vellanorda-app-lang', 'en'));
+      await page.reload();
+      await card(page).getByRole('button', { name: 'Pair local bank gateway' }).click();
+      const pairEn = page.getByRole('dialog', { name: 'Pair local bank gateway' });
+      await pairEn.getByLabel('Local gateway address (127.0.0.1 only)').fill(running.url);
+      await pairEn.getByLabel('Pairing code (device token)').fill(running.code);
+      await pairEn.getByRole('button', { name: 'Check & pair' }).click();
+      await expect.poll(() => text(pairEn.getByRole('alert')))
+        .toContain(`The local bank gateway at ${running.url} is running but has no Enable Banking access yet.`);
+    } finally {
+      await context.close();
+      await stopGateway(running);
+    }
+  });
+
   it('pairs, connects, fetches, confirms and disconnects', async () => {
     expect(gatewayUrl).toMatch(/^http:\/\/127\.0\.0\.1:\d+$/);
     expect(pairingCode.length).toBeGreaterThanOrEqual(32);

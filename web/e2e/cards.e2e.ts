@@ -151,7 +151,8 @@ describe('loyalty cards page', () => {
     await page.screenshot({ path: path.join(shots, 'cards-grid-light.png') });
     await page.getByRole('button', { name: /Organic Shop/ }).click();
     const view = page.getByRole('dialog', { name: 'Organic Shop' });
-    expect(await view.getByRole('img', { name: 'Barcode for Organic Shop' }).getAttribute('viewBox')).toBe('0 0 87 60');
+    // Eight digits are no EAN-13: Code 128 in set C (start, four pairs, check, stop) and the quiet zones.
+    expect(await view.getByRole('img', { name: 'Barcode for Organic Shop' }).getAttribute('viewBox')).toBe('0 0 99 60');
     expect(await germanLeftInEnglish(page)).toEqual([]);
     await expectNoSeriousAxe(page, 'card view in English');
     await page.screenshot({ path: path.join(shots, 'cards-view-light.png') });

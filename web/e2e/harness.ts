@@ -135,7 +135,8 @@ export interface AxeScope {
  */
 export async function seriousAxeViolations(page: Page, scope: AxeScope = {}): Promise<string[]> {
   const loaded = await page.evaluate(() => typeof (window as unknown as { axe?: unknown }).axe === 'object');
-  if (!loaded) await page.addScriptTag({ path: axeScript });
+  // Evaluated rather than added as a script tag, so the site's content-security policy does not block it.
+  if (!loaded) await page.evaluate(fs.readFileSync(axeScript, 'utf8'));
   const violations = await page.evaluate(async ({ include, exclude }) => {
     type Result = { id: string; impact?: string | null; help: string; nodes: { target: unknown[]; failureSummary?: string }[] };
     const axe = (window as unknown as { axe: { run(ctx: unknown, opts: unknown): Promise<{ violations: Result[] }> } }).axe;

@@ -49,6 +49,7 @@ describe('offer comparison', () => {
     expect(plain(await breakdown.textContent())).toContain('48,00 € zwischen der günstigsten und teuersten Option in 24 Monaten.');
     expect(plain(await breakdown.textContent())).toContain('Angebot B · Geringste Kosten');
     expect(await text(page, '.offer-period')).toContain('Beispielangebote · alle Werte sind editierbar.');
+    expect(plain(await a.getByRole('button', { name: 'Scannen – Scan für Angebot A öffnen', exact: true }).textContent())).toBe('Scannen');
     await expectNoSeriousAxe(page, 'offer comparison with the examples');
 
     await page.getByRole('button', { name: '12 Monate' }).click();
@@ -102,6 +103,7 @@ describe('offer comparison', () => {
     await page.getByText('Compare the real costs over the same period.').waitFor();
     await expect.poll(async () => plain(await card(page, 'Angebot A').locator('.offer-total').textContent()), slow).toContain('575.76');
     expect((await germanLeftInEnglish(page)).filter((t) => !t.startsWith('Angebot'))).toEqual([]);
+    expect(plain(await card(page, 'Angebot A').getByRole('button', { name: 'Open scan for Angebot A' }).textContent())).toBe('Scan');
     expect(errors).toEqual([]);
     await context.close();
   });

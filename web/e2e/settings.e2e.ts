@@ -83,7 +83,7 @@ describe('settings page', () => {
     await page.getByRole('button', { name: 'Ändern', exact: true }).click();
     await basis.getByLabel('Inflation in % pro Jahr (optional)').fill('');
     await basis.getByRole('button', { name: 'Speichern' }).click();
-    await page.getByRole('status').waitFor();
+    await page.getByRole('status').filter({ hasText: 'Deine Einstellungen wurden übernommen.' }).waitFor();
     expect('inflationBasisPoints' in (await storedPlan(page))).toBe(false);
     await context.close();
   });
@@ -172,6 +172,32 @@ describe('settings page', () => {
     await page.getByRole('status').filter({ hasText: 'Die lokalen Finanzdaten wurden entfernt.' }).waitFor();
     expect((await storedPlan(page)).bufferCents).toBe(0);
     expect(await restorePointReasons(page)).toContain('Vor dem Leeren aller Daten');
+    await context.close();
+  });
+
+  it.each([
+    { opener: 'Finanzdaten löschen', title: 'Alle Finanzdaten löschen?', confirm: 'Daten löschen', message: 'Die lokalen Finanzdaten wurden entfernt.' },
+    { opener: 'Demoprofil laden', title: 'Demoprofil laden?', confirm: 'Demo laden', message: 'Das Demoprofil wurde wiederhergestellt.' },
+  ])('keeps the plan a second window saved while "$title" was open', async ({ opener, title, confirm, message }) => {
+    const context = await env.browser.newContext();
+    const page = await openSettings(context);
+    await page.getByRole('button', { name: opener }).click();
+    const sheet = page.getByRole('dialog', { name: title });
+    await sheet.waitFor();
+
+    // The second window saves a new reserve; its broadcast reloads the plan of the first.
+    const second = await openSettings(context);
+    await second.getByRole('button', { name: 'Ändern', exact: true }).click();
+    await second.getByRole('dialog', { name: 'Berechnungsgrundlagen ändern' }).getByLabel('Gewünschte Reserve').fill('77');
+    await second.getByRole('dialog').getByRole('button', { name: 'Speichern' }).click();
+    await second.getByRole('status').filter({ hasText: 'Deine Einstellungen wurden übernommen.' }).waitFor();
+    await page.waitForFunction(() => document.querySelector('main')?.textContent?.includes('77,00'));
+
+    await sheet.getByRole('button', { name: confirm }).click();
+    await page.getByRole('alert').filter({ hasText: 'Der Plan wurde inzwischen geändert' }).waitFor();
+    expect(await page.getByRole('status').filter({ hasText: message }).count()).toBe(0);
+    const stored = await storedPlan(page);
+    expect([stored.bufferCents, stored.isDemo]).toEqual([7_700, false]);
     await context.close();
   });
 });

@@ -50,7 +50,8 @@ async function choose(page: Page, files: { name: string; mimeType: string; buffe
 }
 
 async function statusText(page: Page): Promise<string> {
-  const status = page.locator('.settings-page > [role="status"], .settings-page > [role="alert"]').first();
+  // The page message below the buttons of the data card.
+  const status = page.locator('.settings-message-slot > .settings-status, .settings-card-actions > [role="alert"]').first();
   await status.waitFor(slow);
   return plain(await status.textContent());
 }

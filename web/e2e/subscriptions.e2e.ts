@@ -142,6 +142,23 @@ describe('subscriptions page', () => {
     await context.close();
   });
 
+  it('hides suggestions on the page when the hidden list cannot be stored', async () => {
+    const { context, page, errors } = await openPlanPage(env, 'subscriptions', withBookings(), {
+      init: () => {
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key: string, value: string) {
+          if (key === 'vellanorda-recurring-dismissed') throw new DOMException('Quota exceeded', 'QuotaExceededError');
+          setItem.call(this, key, value);
+        };
+      },
+    });
+    await page.getByRole('region', { name: 'In deinen Buchungen gefunden (2)' }).locator('li').nth(1).getByRole('button', { name: 'Ausblenden' }).click();
+    await page.getByRole('region', { name: 'In deinen Buchungen gefunden (1)' }).getByRole('button', { name: 'Ausblenden' }).click();
+    await expect.poll(() => page.getByRole('region', { name: /In deinen Buchungen gefunden/ }).count(), slow).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it('walks the demo plan: metrics, calendar, detail sheet and the cancellation hand-over', async () => {
     const { context, page, errors } = await openPlanPage(env, 'subscriptions', createDemoPlan(today));
     expect(plain(await page.locator('.sub-metrics').textContent())).toBe(

@@ -256,7 +256,8 @@ describe('cloud synchronisation against the fake service', () => {
 
   beforeAll(async () => {
     fake = await startCloudFake({ key: process.env.VN_E2E_CLOUD_KEY ?? 'sb_publishable_vne2etestvne2etestvne2etestvne2' });
-    site = await serveSite(CLOUD_OUT_DIR);
+    // With the site's header rules: its content-security policy must let the page reach the project.
+    site = await serveSite(CLOUD_OUT_DIR, { headerRules: true });
   });
   afterAll(async () => {
     await site?.close();
@@ -317,6 +318,15 @@ describe('cloud synchronisation against the fake service', () => {
     await other.getByRole('status').filter({ hasText: 'Vom Cloud-Sync abgemeldet.' }).waitFor();
     await other.getByRole('button', { name: 'Anmelden' }).waitFor();
     await second.close();
+  });
+
+  it('says in a build without a cloud project that there is no cloud account', async () => {
+    const context = await env.browser.newContext();
+    const card = (await openSettings(context)).locator('#cloud-sync');
+    await card.getByText('Diese Ausgabe von VELLANORDA hat kein Cloud-Konto; dein Plan bleibt auf diesem Gerät.').waitFor();
+    expect(await card.textContent()).not.toMatch(/NEXT_PUBLIC|\.env|schema\.sql/);
+    expect(await card.getByRole('button').count()).toBe(0);
+    await context.close();
   });
 
   it('opens the reset request with an alert for an expired link and removes the fragment', async () => {

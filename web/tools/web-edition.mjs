@@ -7,6 +7,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import nextEnv from '@next/env';
 
 const isSpace = (c) => c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f' || c === '\v';
 
@@ -208,6 +209,9 @@ export function writeWebEdition(outDir, { cloudProjectUrl = '', quoteHost = 'htt
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
   const out = path.resolve(process.argv[2] ?? path.join(web, 'out'));
+  // The build settings as `next build` saw them: the environment, then web/.env.production.local,
+  // .env.local, .env.production and .env, so the policy allows the project the bundle calls.
+  nextEnv.loadEnvConfig(web, false, { info: () => {}, error: console.error });
   try {
     const { version, addresses, scriptHashes } = writeWebEdition(out, {
       cloudProjectUrl: process.env.NEXT_PUBLIC_SUPABASE_URL ?? '',

@@ -160,7 +160,7 @@ Outcome<OrderedJson> ebSessionStatus(BankServices& services, const std::string& 
     auto answer = [](const std::string& status, const std::optional<std::string>& validUntil) {
         OrderedJson json = OrderedJson::object();
         json["status"] = status;
-        json["consentValidUntil"] = validUntil ? OrderedJson(*validUntil) : OrderedJson(nullptr);
+        json["consentValidUntil"] = optionalText(validUntil);
         return json;
     };
     if (session.revokePending)

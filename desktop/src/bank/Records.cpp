@@ -2,13 +2,30 @@
 
 #include <openssl/crypto.h>
 
+#include <array>
+#include <utility>
+
 namespace vn::bank {
 
 namespace {
 
-OrderedJson optionalText(const std::optional<std::string>& value)
+// The members of a stored account with their keys, in the order they are written; the page's
+// view leaves out the first, the uid.
+const std::array<std::pair<const char*, std::string StoredAccount::*>, 6> accountFields { {
+    { "uid", &StoredAccount::uid },
+    { "providerAccountId", &StoredAccount::providerAccountId },
+    { "name", &StoredAccount::name },
+    { "ibanLast4", &StoredAccount::ibanLast4 },
+    { "currency", &StoredAccount::currency },
+    { "kind", &StoredAccount::kind },
+} };
+
+OrderedJson accountJson(const StoredAccount& account, std::size_t firstField)
 {
-    return value ? OrderedJson(*value) : OrderedJson(nullptr);
+    OrderedJson json = OrderedJson::object();
+    for (std::size_t i = firstField; i < accountFields.size(); ++i)
+        json[accountFields[i].first] = account.*accountFields[i].second;
+    return json;
 }
 
 // Thrown inside the reader only; turned into the reader's error text.
@@ -42,12 +59,8 @@ StoredAccount readAccount(const nlohmann::json& json, const std::string& where)
     if (!json.is_object())
         fail(where, "muss ein Objekt sein.");
     StoredAccount account;
-    account.uid = requiredText(json, "uid", where);
-    account.providerAccountId = requiredText(json, "providerAccountId", where);
-    account.name = requiredText(json, "name", where);
-    account.ibanLast4 = requiredText(json, "ibanLast4", where);
-    account.currency = requiredText(json, "currency", where);
-    account.kind = requiredText(json, "kind", where);
+    for (const auto& [key, field] : accountFields)
+        account.*field = requiredText(json, key, where);
     return account;
 }
 
@@ -118,16 +131,14 @@ Outcome<T> readJsonText(std::string_view text, Read read)
 
 }
 
+OrderedJson optionalText(const std::optional<std::string>& value)
+{
+    return value ? OrderedJson(*value) : OrderedJson(nullptr);
+}
+
 OrderedJson toJson(const StoredAccount& account)
 {
-    OrderedJson json = OrderedJson::object();
-    json["uid"] = account.uid;
-    json["providerAccountId"] = account.providerAccountId;
-    json["name"] = account.name;
-    json["ibanLast4"] = account.ibanLast4;
-    json["currency"] = account.currency;
-    json["kind"] = account.kind;
-    return json;
+    return accountJson(account, 0);
 }
 
 OrderedJson toJson(const StoredSession& session)
@@ -187,13 +198,7 @@ Outcome<std::map<std::string, StoredSession>> parseSessionMap(std::string_view t
 
 OrderedJson accountView(const StoredAccount& account)
 {
-    OrderedJson json = OrderedJson::object();
-    json["providerAccountId"] = account.providerAccountId;
-    json["name"] = account.name;
-    json["ibanLast4"] = account.ibanLast4;
-    json["currency"] = account.currency;
-    json["kind"] = account.kind;
-    return json;
+    return accountJson(account, 1);
 }
 
 OrderedJson accountViews(const std::vector<StoredAccount>& accounts)

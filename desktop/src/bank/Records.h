@@ -81,6 +81,9 @@ struct VaultData {
     bool operator==(const VaultData&) const = default;
 };
 
+// A text, or null without one.
+OrderedJson optionalText(const std::optional<std::string>&);
+
 OrderedJson toJson(const StoredAccount&);
 OrderedJson toJson(const StoredSession&);
 OrderedJson toJson(const VaultData&);

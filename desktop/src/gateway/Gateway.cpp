@@ -272,36 +272,17 @@ std::string BankGateway::baseUrl() const
 
 bool BankGateway::start()
 {
-    m_server = std::make_unique<httplib::Server>();
-    m_server->set_payload_max_length(64 * 1024);
-    m_server->set_read_timeout(10, 0);
-    m_server->set_write_timeout(10, 0);
+    m_server = std::make_unique<HttpServer>(m_options.http);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
-    m_server->Get(".*", handler);
-    m_server->Post(".*", handler);
-    m_server->Delete(".*", handler);
-    m_server->Options(".*", handler);
-    if (m_options.port == 0) {
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-        if (m_port <= 0)
-            return false;
-    } else {
-        if (!m_server->bind_to_port("127.0.0.1", m_options.port))
-            return false;
-        m_port = m_options.port;
-    }
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return true;
+    m_server->routes().Get(".*", handler).Post(".*", handler).Delete(".*", handler).Options(".*", handler);
+    m_port = m_server->start(m_options.port);
+    return m_port != 0;
 }
 
 void BankGateway::stop()
 {
     if (m_server)
         m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 void BankGateway::handle(const httplib::Request& request, httplib::Response& response)

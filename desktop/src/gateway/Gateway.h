@@ -3,6 +3,7 @@
 #include "bank/BankCommands.h"
 #include "bank/BankRuntime.h"
 #include "commands/Dispatcher.h"
+#include "gateway/HttpServer.h"
 #include "platform/FileDialogs.h"
 #include "platform/Opener.h"
 
@@ -12,11 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }
@@ -52,6 +51,7 @@ struct GatewayOptions {
     std::vector<OriginRule> allowedOrigins = defaultOriginRules();
     // 0 picks a free port.
     int port = 4341;
+    HttpLimits http;
 };
 
 // The local bank gateway of the web edition: the bank commands over HTTP on 127.0.0.1.
@@ -65,7 +65,7 @@ public:
     BankGateway(const BankGateway&) = delete;
     BankGateway& operator=(const BankGateway&) = delete;
 
-    // Binds 127.0.0.1 and serves on a thread of its own; false when the port cannot be bound.
+    // Binds 127.0.0.1 and serves on threads of its own; false when the port cannot be bound.
     bool start();
     void stop();
     int port() const { return m_port; }
@@ -85,8 +85,7 @@ private:
     std::unique_ptr<platform::Opener> m_quietOpener;
     std::unique_ptr<Dispatcher> m_commands;      // opens the browser
     std::unique_ptr<Dispatcher> m_quietCommands; // never does
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    std::unique_ptr<HttpServer> m_server;
     int m_port = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,13 @@ int main(int argc, char** argv)
     if (appId.empty() != !keyFile)
         return usage(argv[0]);
 
+    // Every client holds a descriptor until it is answered or dropped; take what the system allows.
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+
     // Signals are taken by sigwait below, on this thread only.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -99,7 +107,7 @@ int main(int argc, char** argv)
 
     vn::gateway::PresetFileDialogs dialogs(keyFile);
     vn::platform::gtk::GioOpener opener;
-    vn::gateway::GatewayOptions options { pairing->code, origins, port };
+    vn::gateway::GatewayOptions options { pairing->code, origins, port, {} };
     vn::gateway::BankGateway gateway(options,
         vn::bank::BankEnvironment { dialogs, opener, vn::platform::createUserSecretProtector(paths.dataFolder),
             vn::bank::providerSettingsFromEnvironment(), paths });

@@ -1,13 +1,22 @@
-// Prints JSON benchmark rows: token signing, a vault load, and one whole eb_get_transactions
-// round trip (three pages) through the dispatcher against the fake provider.
+// Prints JSON benchmark rows: token signing, a vault load, one whole eb_get_transactions round
+// trip (three pages) through the dispatcher against the fake provider, and 1,000 parallel
+// requests to the local bank gateway.
 #include "bank/BankCommands.h"
 #include "bank/ProviderClient.h"
 #include "bank/Vault.h"
 #include "commands/Dispatcher.h"
+#include "gateway/Gateway.h"
 #include "platform/SecretProtectorFake.h"
 #include "platform/fake/FakePlatform.h"
 
 #include "FakeProvider.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +49,89 @@ double medianMs(int runs, const std::function<void()>& work)
 void row(const char* name, double ms, int runs, const char* note)
 {
     std::printf("{\"name\":\"%s\",\"medianMs\":%.4f,\"runs\":%d,\"note\":\"%s\"}\n", name, ms, runs, note);
+}
+
+int connectTo(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS)
+        std::abort();
+    return fd;
+}
+
+// `clients` connections opened at once, each sending `request`; returns when every one has
+// been answered with 200 and closed.
+void parallelRequests(int port, int clients, const std::string& request)
+{
+    std::vector<pollfd> fds;
+    for (int i = 0; i < clients; ++i)
+        fds.push_back({ connectTo(port), POLLOUT, 0 });
+    std::vector<std::string> answers(fds.size());
+    int open = clients;
+    while (open > 0) {
+        if (::poll(fds.data(), fds.size(), 30000) <= 0)
+            std::abort();
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            if (fds[i].events == POLLOUT) {
+                if (::send(fds[i].fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+                    std::abort();
+                fds[i].events = POLLIN;
+                continue;
+            }
+            char chunk[4096];
+            ssize_t n = ::recv(fds[i].fd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                answers[i].append(chunk, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EAGAIN)
+                continue;
+            if (answers[i].rfind("HTTP/1.1 200 ", 0) != 0)
+                std::abort();
+            ::close(fds[i].fd);
+            fds[i].fd = -1;
+            --open;
+        }
+    }
+}
+
+void gatewayRows(int runs, const fs::path& folder)
+{
+    // Client and server ends of every connection are open at once.
+    rlimit files {};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+
+    const std::string code(43, 'c');
+    vn::platform::fake::FakePlatform platform;
+    vn::gateway::GatewayOptions options { code, vn::gateway::defaultOriginRules(), 0, {} };
+    vn::gateway::BankGateway gateway(options,
+        BankEnvironment { platform.fileDialogs, platform.opener, std::make_shared<vn::platform::FakeSecretProtector>(), ProviderSettings {},
+            VaultPaths { folder / "gateway", folder / "gateway" / "bank-vault", {} } });
+    if (!gateway.start())
+        std::abort();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(gateway.port()) + "\r\n";
+    const std::string health = "GET /health HTTP/1.1\r\n" + host + "Authorization: Bearer " + code + "\r\n\r\n";
+
+    row("bank gateway: 1,000 parallel /health requests", medianMs(runs, [&] { parallelRequests(gateway.port(), 1000, health); }), runs,
+        "1,000 connections opened at once on 127.0.0.1, each answered and closed");
+    row("bank gateway: 1,000 parallel /health requests beside 100 slow clients", medianMs(runs, [&] {
+        std::vector<int> slow;
+        for (int i = 0; i < 100; ++i) {
+            slow.push_back(connectTo(gateway.port()));
+            ::send(slow.back(), "GET /health HTTP/1.1\r\n", 23, MSG_NOSIGNAL);
+        }
+        parallelRequests(gateway.port(), 1000, health);
+        for (int fd : slow)
+            ::close(fd);
+    }), runs, "100 clients hold a request line unfinished meanwhile");
 }
 
 }
@@ -112,6 +204,7 @@ int main()
             }), runs, "dispatcher, vault load, 3 signed HTTPS requests to 127.0.0.1");
         }
     }
+    gatewayRows(runs, folder);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return status;

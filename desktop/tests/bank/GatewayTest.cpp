@@ -6,12 +6,18 @@
 #include "FakeProvider.h"
 #include "TempFolder.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
+#include <thread>
 
 using vn::Json;
 using vn::bank::test::TempFolder;
@@ -83,6 +89,48 @@ Answer http(const std::string& method, const std::string& url, std::vector<std::
     return answer;
 }
 
+using std::chrono::steady_clock;
+
+// A plain TCP client on 127.0.0.1 that sends what it is told to.
+class RawClient {
+public:
+    explicit RawClient(int port)
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    }
+    ~RawClient() { ::close(m_fd); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    void send(const std::string& text) { ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+    // Everything received until the gateway closed the connection; nothing when it is still open
+    // at `deadline`.
+    std::optional<std::string> untilClosed(steady_clock::time_point deadline)
+    {
+        std::string received;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+            pollfd entry { m_fd, POLLIN, 0 };
+            if (left <= 0 || ::poll(&entry, 1, static_cast<int>(left)) <= 0)
+                return std::nullopt;
+            char chunk[4096];
+            ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return received;
+            received.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int m_fd;
+};
+
 class GatewayTest : public ::testing::Test {
 protected:
     GatewayTest()
@@ -95,8 +143,10 @@ protected:
         std::ofstream(pem) << keys().privatePkcs8;
         dialogs = std::make_unique<vn::gateway::PresetFileDialogs>(pem);
         vn::bank::VaultPaths paths { data.path(), data.path() / "bank-vault", {} };
-        vn::gateway::GatewayOptions options { code, vn::gateway::defaultOriginRules(), 0 };
+        vn::gateway::GatewayOptions options { code, vn::gateway::defaultOriginRules(), 0, {} };
         options.allowedOrigins.push_back({ "https://plan.example.org" });
+        // Short, so that the slow clients below need not be waited for long.
+        options.http.requestDeadline = std::chrono::seconds(2);
         gateway = std::make_unique<BankGateway>(options,
             vn::bank::BankEnvironment { *dialogs, opener, std::make_shared<vn::platform::FakeSecretProtector>(), settings, paths });
         EXPECT_TRUE(gateway->start());
@@ -302,6 +352,61 @@ TEST_F(GatewayTest, ProviderFailingHalfWayThroughThePagesGivesNoBookings)
     Json whole = get(path).json();
     EXPECT_EQ(whole["complete"], true);
     EXPECT_EQ(whole["transactions"].size(), 3u);
+}
+
+TEST_F(GatewayTest, SlowClientsAreDroppedWithoutHoldingUpOthers)
+{
+    configure();
+    const std::string port = std::to_string(gateway->port());
+    const std::string requestLine = "GET /health HTTP/1.1\r\n";
+    const std::string host = "Host: 127.0.0.1:" + port + "\r\n";
+    // 100 clients that never finish: silent, after the request line, after a partial header.
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 100; ++i) {
+        slow.push_back(std::make_unique<RawClient>(gateway->port()));
+        if (i % 3 == 1)
+            slow.back()->send(requestLine);
+        if (i % 3 == 2)
+            slow.back()->send(requestLine + host + "Authorization: Bea");
+    }
+    auto held = steady_clock::now();
+
+    // Meanwhile others are answered, also one whose head and body arrive in pieces.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(get("/health").status, 200);
+    const std::string body = R"({"institutionId":"DE:Musterbank","consentDays":90})";
+    const std::string request = "POST /authorizations HTTP/1.1\r\n" + host + "Authorization: Bearer " + code
+        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    RawClient pieces(gateway->port());
+    for (std::size_t at = 0; at < request.size(); at += 40) {
+        pieces.send(request.substr(at, 40));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto answer = pieces.untilClosed(steady_clock::now() + std::chrono::seconds(10));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << *answer;
+    EXPECT_NE(answer->find("\"authorizationId\""), std::string::npos) << *answer;
+    // No idle connection is kept after an answer.
+    EXPECT_NE(answer->find("Connection: close\r\n"), std::string::npos);
+
+    // A client that keeps sending a header line is dropped all the same.
+    RawClient trickle(gateway->port());
+    trickle.send(requestLine + host);
+    std::optional<std::string> trickled;
+    for (int i = 0; i < 12 && !trickled; ++i) {
+        trickle.send("X-Slow-" + std::to_string(i) + ": 1\r\n");
+        trickled = trickle.untilClosed(steady_clock::now() + std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(trickled);
+    EXPECT_EQ(*trickled, "");
+
+    // The held clients are closed unanswered soon after the request deadline.
+    for (auto& client : slow) {
+        auto left = client->untilClosed(held + std::chrono::seconds(6));
+        ASSERT_TRUE(left);
+        EXPECT_EQ(*left, "");
+    }
+    EXPECT_EQ(get("/health").status, 200);
 }
 
 TEST(GatewayPairing, CodeIsMadeOnceAndKeptPrivate)

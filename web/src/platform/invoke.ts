@@ -11,12 +11,15 @@ interface NativeBridge {
 export class NativeCommandError extends Error {
   readonly reply: string;
   readonly command: CommandName;
+  /** The rejection as the bridge gave it, before it was read as text. */
+  readonly reason: unknown;
 
-  constructor(command: CommandName, reply: string) {
+  constructor(command: CommandName, reply: string, reason: unknown = reply) {
     super(reply);
     this.name = 'NativeCommandError';
     this.command = command;
     this.reply = reply;
+    this.reason = reason;
   }
 }
 
@@ -52,7 +55,7 @@ export function invoke<K extends CommandName>(name: K, args: CommandArgs<K>): Pr
   return new Promise<unknown>((resolve) => resolve(bridge.invoke(name, args))).then(
     (value) => value as CommandResult<K>,
     (reason: unknown) => {
-      throw new NativeCommandError(name, replyText(reason));
+      throw new NativeCommandError(name, replyText(reason), reason);
     },
   );
 }

@@ -7,7 +7,8 @@ import { tr } from '@/lib/i18n';
 import { PageHeader, useScrollToHash } from '@/components/ui';
 import { useOptionalPlan } from '@/features/store';
 import { DemoCard } from './DemoCard';
-import { MessageLine, RealBankCard, type BankMessage } from './RealBankCard';
+import { MessageLine, RealBankCard } from './RealBankCard';
+import type { BankMessage } from './realCardFlow';
 import { loadDemoWorkspace, saveDemoWorkspace, type DemoWorkspace } from './sandbox';
 import './bank.css';
 

@@ -11,9 +11,13 @@ import type { Institution } from './provider';
 export const consentChoices = [30, 90, 180] as const;
 export const defaultConsentDays = 90;
 
-/** The longest consent an institution allows (90 when it names none). */
-export function consentMaximum(institution: Pick<Institution, 'maxConsentDays'>): number {
-  return institution.maxConsentDays > 0 ? institution.maxConsentDays : 90;
+/**
+ * The consent lengths offered for an institution and the length sent for a choice: both capped
+ * at its longest consent (90 days when it names none).
+ */
+export function consentOffer(institution: Pick<Institution, 'maxConsentDays'>, chosen: number): { choices: number[]; sent: number } {
+  const max = institution.maxConsentDays > 0 ? institution.maxConsentDays : 90;
+  return { choices: consentChoices.filter((d) => d <= max), sent: Math.min(chosen, max) };
 }
 
 export interface InstitutionSearchProps {
@@ -104,9 +108,8 @@ export interface ConsentDialogProps {
 }
 
 export function ConsentDialog({ title, institution, chip, limitsHeading, choiceLabel, hint, submitLabel, busy, children, onSubmit, close }: ConsentDialogProps) {
-  const max = consentMaximum(institution);
   const [days, setDays] = useState<number>(defaultConsentDays);
-  const offered = consentChoices.filter((d) => d <= max);
+  const { choices, sent } = consentOffer(institution, days);
   const choiceId = useId();
   return (
     <Modal open onClose={close} className="wide" title={title}>
@@ -135,16 +138,15 @@ export function ConsentDialog({ title, institution, chip, limitsHeading, choiceL
       {children}
       <label className="rec-field" htmlFor={choiceId}>
         <span className="rec-field-label">{choiceLabel}</span>
-        <select id={choiceId} value={offered.includes(days as (typeof consentChoices)[number]) ? days : ''} onChange={(event) => setDays(Number(event.target.value))}>
-          {offered.length === 0 ? <option value="">{tr(`${max} Tage`, `${max} days`)}</option> : null}
-          {offered.map((d) => <option key={d} value={d}>{tr(`${d} Tage`, `${d} days`)}</option>)}
+        <select id={choiceId} value={choices.includes(days) ? days : ''} disabled={choices.length === 0} onChange={(event) => setDays(Number(event.target.value))}>
+          {choices.map((d) => <option key={d} value={d}>{tr(`${d} Tage`, `${d} days`)}</option>)}
         </select>
       </label>
       <p className="bank-hint">{hint}</p>
       <div className="rec-actions">
         <span className="rec-actions-spacer" />
         <button type="button" className="button ghost" onClick={close}>{tr('Abbrechen', 'Cancel')}</button>
-        <button type="button" className="button primary" disabled={busy} onClick={() => onSubmit(Math.min(days, max))}>{submitLabel}</button>
+        <button type="button" className="button primary" disabled={busy} onClick={() => onSubmit(sent)}>{submitLabel}</button>
       </div>
     </Modal>
   );

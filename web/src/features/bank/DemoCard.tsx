@@ -1,12 +1,11 @@
 'use client';
 // The demo card: the whole bank flow against the simulated bank, in the demo's own plan.
 import { FlaskConical } from 'lucide-react';
-import { useCallback, useState } from 'react';
+import { useCallback, useReducer } from 'react';
 import { todayBerlin } from '@/lib/dates';
 import { localeTag, tr } from '@/lib/i18n';
 import type { ActivityBankEvent } from '@/lib/activity';
 import type { BankConnection, Plan } from '@/lib/plan';
-import { Modal } from '@/components/ui';
 import { writeBankActivity, type BankActivityOptions } from './activity';
 import { BankConnectionCard } from './BankConnectionCard';
 import { ConsentDialog, InstitutionSearch } from './BankDialogs';
@@ -14,22 +13,16 @@ import { BankMappingDialog } from './BankMappingDialog';
 import { BankProposalReview } from './BankProposalReview';
 import { BankResultsPanel } from './BankResultsPanel';
 import { disconnectConnection, expireConnections, mapBankAccount, renewConnection, saveAuthorizedConnection, type MappingTarget } from './bookkeeping';
+import { DemoBankDialog } from './DemoBankDialog';
+import { demoCardReducer, initialDemoCardState, type DemoFlow, type DemoOutcome } from './demoCardFlow';
 import { BankError, bankCodeText, bankErrorMessages } from './errors';
 import { applySyncPreview, fetchFailed, fetchSyncPreview, previewExpiryChange, safeToSpendMark, syncEvent, type SafeToSpendMark, type SyncPreview } from './fetch';
-import { formatDateTime } from './format';
 import type { SyncReport } from './merge';
-import type { AuthorizationOutcome, AuthorizationStart, Institution } from './provider';
-import type { BankMessage } from './RealBankCard';
+import type { Institution } from './provider';
+import type { BankMessage } from './realCardFlow';
 import {
   actionState, buildDemoBankPlan, createSandboxProvider, demoInstitutions, newSandboxState, simulatedDay, type DemoWorkspace, type SandboxState,
 } from './sandbox';
-
-type DemoFlow =
-  | null
-  | { step: 'search' }
-  | { step: 'consent'; institution: Institution; reauth?: string }
-  | { step: 'bank'; institution: Institution; start: AuthorizationStart; reauth?: string }
-  | { step: 'map'; institution: Institution; result: AuthorizationOutcome };
 
 type Connection = Pick<BankConnection, 'id' | 'provider' | 'sandbox' | 'institutionName'>;
 interface Entry { event: ActivityBankEvent; connection: Connection; options?: Omit<BankActivityOptions, 'labels'> }
@@ -39,9 +32,9 @@ interface ActionResult {
   before?: SafeToSpendMark | null;
   lastReport?: SyncReport | null;
   activity?: Entry[];
-  proposal?: SyncPreview | null;
   message?: BankMessage;
-  flow?: DemoFlow;
+  /** What the action ended with, for the card's state machine. */
+  outcome?: DemoOutcome;
 }
 
 type Action = (state: SandboxState, plan: Plan) => Promise<ActionResult>;
@@ -65,13 +58,11 @@ function longDay(date: string): string {
 const sandboxConnection = (id: string, institution: Pick<Institution, 'name'>): Connection => ({ id, provider: 'sandbox', sandbox: true, institutionName: institution.name });
 
 export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
-  const [busy, setBusy] = useState(false);
-  const [flow, setFlow] = useState<DemoFlow>(null);
-  const [proposal, setProposal] = useState<SyncPreview | null>(null);
+  const [{ busy, flow, proposal }, send] = useReducer(demoCardReducer, initialDemoCardState);
 
   const run = useCallback(async (action: Action) => {
     if (!workspace) return;
-    setBusy(true);
+    send({ type: 'action-started' });
     setMessage(null);
     const state = actionState(workspace.sandbox, new Date().toISOString());
     try {
@@ -83,14 +74,12 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
         lastReport: result.lastReport !== undefined ? result.lastReport : workspace.lastReport,
       });
       if (result.activity?.length) void writeBankActivity(result.activity);
-      if (result.proposal !== undefined) setProposal(result.proposal);
-      if (result.flow !== undefined) setFlow(result.flow);
+      send(result.outcome ?? { type: 'action-ended' });
       if (result.message) setMessage(result.message);
     } catch (error) {
       setMessage({ tone: 'warn', text: failureText(error) });
       store({ ...workspace, sandbox: state });
-    } finally {
-      setBusy(false);
+      send({ type: 'action-ended' });
     }
   }, [workspace, store, setMessage]);
 
@@ -99,7 +88,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
     const today = todayBerlin();
     store({ sandbox: newSandboxState(today, now), plan: buildDemoBankPlan(today), before: null, lastReport: null });
     setMessage(null);
-    setFlow({ step: 'search' });
+    send({ type: 'open-search' });
   };
 
   const plan = workspace?.plan ?? null;
@@ -110,7 +99,9 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
   const openSession = sandbox ? Object.values(sandbox.sessions).some((s) => !s.revoked && Date.parse(s.validUntil) > Date.parse(sandbox.clock)) : false;
   const showResults = !!plan && (connections.some((c) => !!c.lastSyncAt) || plan.transactions.some((t) => !!t.connectionId));
 
-  const complete = (current: Extract<DemoFlow, { step: 'bank' }>, granted: boolean) => run(async (state, p) => {
+  const close = () => send({ type: 'close' });
+
+  const complete = (current: Extract<DemoFlow, { step: 'waiting' }>, granted: boolean) => run(async (state, p) => {
     const provider = createSandboxProvider(state);
     try {
       const result = await provider.completeAuthorization({
@@ -121,15 +112,15 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
       if (current.reauth) {
         const next = renewConnection(p, current.reauth, auth);
         await provider.revokeConnection(current.reauth);
-        return { plan: next, activity: [connected], flow: null, message: { tone: 'ok', text: tr('Erneut freigegeben. Zuordnung übernommen.', 'Authorised again. Mapping applied.') } };
+        return { plan: next, activity: [connected], outcome: { type: 'auth-granted', institution: current.institution, result, renewal: true }, message: { tone: 'ok', text: tr('Erneut freigegeben. Zuordnung übernommen.', 'Authorised again. Mapping applied.') } };
       }
       return {
-        plan: saveAuthorizedConnection(p, auth), activity: [connected], flow: { step: 'map', institution: current.institution, result },
+        plan: saveAuthorizedConnection(p, auth), activity: [connected], outcome: { type: 'auth-granted', institution: current.institution, result, renewal: false },
         message: { tone: 'ok', text: tr('Freigabe erteilt (Demo). Bitte Konten zuordnen.', 'Authorisation granted (demo). Please map the accounts.') },
       };
     } catch (error) {
       return {
-        flow: null,
+        outcome: { type: 'auth-refused' },
         activity: [{ event: 'authorization-failed', connection: sandboxConnection(current.start.authorizationId, current.institution) }],
         message: { tone: 'warn', text: failureText(error) },
       };
@@ -147,7 +138,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
       };
     }
     return {
-      proposal: preview,
+      outcome: { type: 'fetched', preview },
       message: { tone: 'ok', text: tr(
         'Bankdaten abgerufen – bitte unten prüfen und explizit bestätigen. Bisher wurde nichts übernommen.',
         'Bank data fetched – please check below and confirm explicitly. Nothing has been applied yet.',
@@ -173,7 +164,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
           `Übernommen: ${report.balancesUpdated} Kontostände, ${report.imported} neue Buchungen, ${report.suggested} Zuordnungsvorschläge zur Prüfung.`,
           `Applied: ${report.balancesUpdated} balances, ${report.imported} new bookings, ${report.suggested} matching suggestions to check.`,
         ) };
-    return { plan: next, before, lastReport: report, activity, proposal: null, message };
+    return { plan: next, before, lastReport: report, activity, outcome: { type: 'confirmed' }, message };
   });
 
   const mapOne = (connection: BankConnection, providerAccountId: string, target: MappingTarget) => run(async (state, p) => ({
@@ -184,7 +175,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
   const disconnect = (connection: BankConnection, deleteBookings: boolean) => run(async (state, p) => {
     await createSandboxProvider(state).revokeConnection(connection.id);
     return {
-      proposal: null,
+      outcome: { type: 'disconnected' },
       plan: disconnectConnection(p, connection.id, deleteBookings, state.clock),
       activity: [{ event: 'revoked', connection }],
       message: { tone: 'ok', text: deleteBookings
@@ -222,7 +213,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
         <>
           {connections.length === 0 ? (
             <div className="bank-actions">
-              <button type="button" className="button primary" disabled={busy} onClick={() => setFlow({ step: 'search' })}>{tr('Bank suchen und verbinden', 'Search and connect bank')}</button>
+              <button type="button" className="button primary" disabled={busy} onClick={() => send({ type: 'open-search' })}>{tr('Bank suchen und verbinden', 'Search and connect bank')}</button>
             </div>
           ) : null}
           {connections.map((connection) => {
@@ -230,15 +221,15 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
             return (
               <BankConnectionCard key={connection.id} connection={connection} plan={workspace.plan} now={workspace.sandbox.clock} busy={busy}
                 onSync={() => void sync(connection)}
-                onReauth={() => setFlow({ step: 'consent', institution, reauth: connection.id })}
-                onReconnect={() => setFlow({ step: 'search' })}
+                onReauth={() => send({ type: 'reauth', institution, connectionId: connection.id })}
+                onReconnect={() => send({ type: 'open-search' })}
                 onMap={(providerAccountId, target) => void mapOne(connection, providerAccountId, target)}
                 onDisconnect={(deleteBookings) => void disconnect(connection, deleteBookings)} />
             );
           })}
           {proposal ? (
             <BankProposalReview key={proposal.syncedAt} preview={proposal} busy={busy} onConfirm={(choice) => void confirm(proposal, choice)}
-              onDiscard={() => { setProposal(null); setMessage({ tone: 'ok', text: tr('Bankvorschlag verworfen. Dein Plan blieb unverändert.', 'Bank suggestion discarded. Your plan stayed unchanged.') }); }} />
+              onDiscard={() => { send({ type: 'discarded' }); setMessage({ tone: 'ok', text: tr('Bankvorschlag verworfen. Dein Plan blieb unverändert.', 'Bank suggestion discarded. Your plan stayed unchanged.') }); }} />
           ) : null}
           {showResults ? (
             <BankResultsPanel view={{ plan: workspace.plan, sandbox: workspace.sandbox, before: workspace.before, lastReport: workspace.lastReport }} busy={busy} liveMode={false}
@@ -278,8 +269,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
             </label>
             <div className="bank-actions">
               <button type="button" className="button danger" disabled={busy} onClick={() => {
-                setFlow(null);
-                setProposal(null);
+                send({ type: 'deleted' });
                 store(null);
                 setMessage({ tone: 'ok', text: tr('Demo gelöscht. Dein eigener Finanzplan war nie betroffen.', 'Demo deleted. Your own financial plan was never affected.') });
               }}>{tr('Demo löschen', 'Delete demo')}</button>
@@ -288,7 +278,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
         </>
       )}
 
-      {flow?.step === 'search' && workspace ? (
+      {flow.step === 'search' && workspace ? (
         <InstitutionSearch title={tr('Bank auswählen', 'Choose bank')} fieldLabel={tr('Bank suchen', 'Search bank')}
           placeholder={tr('Name der Sparkasse oder Bank', 'Name of the Sparkasse or bank')}
           hint={tr(
@@ -297,9 +287,9 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
           )}
           emptyText={tr('Keine Bank gefunden.', 'No bank found.')} errorText={tr('Keine Bank gefunden.', 'No bank found.')}
           delayMs={0} limit={60} search={searchDemo}
-          detail={(i) => `${i.group} · Demo`} onChoose={(institution) => setFlow({ step: 'consent', institution })} close={() => setFlow(null)} />
+          detail={(i) => `${i.group} · Demo`} onChoose={(institution) => send({ type: 'choose', institution })} close={close} />
       ) : null}
-      {flow?.step === 'consent' ? (
+      {flow.step === 'consent' ? (
         <ConsentDialog title={tr(`Freigabe für ${flow.institution.name}`, `Authorisation for ${flow.institution.name}`)} institution={flow.institution}
           chip={tr('Demo / Testverbindung – synthetische Daten', 'Demo / test connection – synthetic data')}
           limitsHeading={tr('Ausgeschlossen', 'Not possible')} choiceLabel={tr('Gültigkeit der Freigabe', 'Validity of the authorisation')}
@@ -312,35 +302,16 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
             const current = flow;
             void run(async (state) => {
               const start = await createSandboxProvider(state).beginAuthorization({ institutionId: current.institution.id, consentDays, redirectUrl: 'sandbox://return' });
-              return { flow: { step: 'bank', institution: current.institution, start, reauth: current.reauth } };
+              return { outcome: { type: 'auth-begun', institution: current.institution, start, reauth: current.reauth } };
             });
           }}
-          close={() => setFlow(null)} />
+          close={close} />
       ) : null}
-      {flow?.step === 'bank' ? (
-        <Modal open onClose={() => { if (!busy) void complete(flow, false); }} title={tr('Simulierte Bankseite', 'Simulated bank page')}>
-          <span className="bank-chip bank-chip-demo">{tr('Simulation – keine echte Bank', 'Simulation – no real bank')}</span>
-          <h3>{flow.institution.name}</h3>
-          <p>
-            {tr(
-              'Bei einer echten Verbindung öffnet sich hier die Seite deiner Sparkasse: Anmeldung mit Anmeldename und PIN, Freigabe per S-pushTAN oder chipTAN.',
-              "With a real connection your Sparkasse's page opens here: sign-in with user name and PIN, authorisation by S-pushTAN or chipTAN.",
-            )}{' '}
-            <strong>{tr('VELLANORDA sieht diese Daten nie.', 'VELLANORDA never sees this data.')}</strong>{' '}
-            {tr('In der Demo gibt es keine Anmeldung – gib nirgends echte Zugangsdaten ein.', 'The demo has no sign-in – never enter real credentials anywhere.')}
-          </p>
-          <p className="bank-hint">
-            {tr(`Vorgang ${flow.start.authorizationId} · gültig bis ${formatDateTime(flow.start.validUntil)}`, `Process ${flow.start.authorizationId} · valid until ${formatDateTime(flow.start.validUntil)}`)}
-          </p>
-          <div className="rec-actions">
-            <span className="rec-actions-spacer" />
-            <button type="button" className="button ghost" disabled={busy} onClick={() => void complete(flow, false)}>{tr('Abbrechen', 'Cancel')}</button>
-            <button type="button" className="button primary" disabled={busy} onClick={() => void complete(flow, true)}>{tr('Zugriff freigeben (Demo)', 'Grant access (demo)')}</button>
-          </div>
-        </Modal>
+      {flow.step === 'waiting' ? (
+        <DemoBankDialog institution={flow.institution} start={flow.start} busy={busy} onAnswer={(granted) => void complete(flow, granted)} />
       ) : null}
-      {flow?.step === 'map' && workspace ? (
-        <BankMappingDialog result={flow.result} plan={workspace.plan} close={() => setFlow(null)}
+      {flow.step === 'map' && workspace ? (
+        <BankMappingDialog result={flow.result} plan={workspace.plan} close={close}
           onMapped={(result, targets) => {
             const connectionId = flow.result.connectionId;
             const connection = sandboxConnection(connectionId, flow.institution);
@@ -351,7 +322,7 @@ export function DemoCard({ workspace, store, setMessage }: DemoCardProps) {
               }
               return {
                 plan: next,
-                flow: null,
+                outcome: { type: 'mapped' },
                 activity: [...targets.values()].filter((t) => t !== null).map(() => ({ event: 'account-linked' as const, connection })),
                 message: { tone: 'ok', text: tr(
                   'Konten zugeordnet. Jetzt „Abrufen & prüfen“ wählen, um Vorschläge für Kontostände und Umsätze zu sehen.',

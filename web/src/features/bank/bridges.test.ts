@@ -182,6 +182,7 @@ describe('gateway client', () => {
   it.each([
     ['a healthy gateway', { status: 200, body: '{"ok":true}' }, { ok: true, provider: 'enablebanking' }],
     ['ok false', { status: 200, body: '{"ok":false}' }, { ok: false, error: 'unavailable' }],
+    ['a gateway without its provider access', { status: 200, body: '{"ok":false,"provider":"enablebanking","configured":false}' }, { ok: false, error: 'needs-setup' }],
     ['a wrong code (401)', { status: 401, body: '' }, { ok: false, error: 'not-configured' }],
     ['a wrong code (403)', { status: 403, body: '' }, { ok: false, error: 'not-configured' }],
     ['a server error', { status: 500, body: 'oops' }, { ok: false, error: 'unavailable' }],

@@ -5,6 +5,7 @@ import { setLanguage } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
 import { pillText } from './BankAutoFetch';
 import { BankConnectionCard } from './BankConnectionCard';
+import { consentOffer } from './BankDialogs';
 import { mappingTargets } from './BankMappingDialog';
 import { BankProposalReview } from './BankProposalReview';
 import { BankResultsPanel } from './BankResultsPanel';
@@ -161,5 +162,17 @@ describe('automatic-fetch pill', () => {
   ] as const)('%j of %s in %s', (counts, id, lang, expected) => {
     setLanguage(lang);
     expect(pillText(bankPlan(), preview([...counts], id))).toBe(expected);
+  });
+});
+
+describe('consent length', () => {
+  it.each([
+    [180, 90, [30, 90, 180], 90],
+    [180, 180, [30, 90, 180], 180],
+    [60, 90, [30], 60],
+    [10, 90, [], 10],
+    [0, 180, [30, 90], 90],
+  ])('an institution allowing %i days with %i chosen offers %j and sends %i', (maxConsentDays, chosen, choices, sent) => {
+    expect(consentOffer({ maxConsentDays }, chosen)).toEqual({ choices, sent });
   });
 });

@@ -158,7 +158,11 @@ function timeouts(options: GatewayOptions): GatewayTimeouts {
   return { ...defaultGatewayTimeouts, ...options.timeouts };
 }
 
-export type GatewayHealth = { ok: true; provider: string } | { ok: false; error: 'not-configured' | 'unavailable' };
+/**
+ * `not-configured`: the pairing code is refused; `needs-setup`: the gateway answers but has no
+ * provider access (application id and key) yet; `unavailable`: anything else.
+ */
+export type GatewayHealth = { ok: true; provider: string } | { ok: false; error: 'not-configured' | 'needs-setup' | 'unavailable' };
 
 export async function checkGateway(address: string, code: string, options: GatewayOptions = {}): Promise<GatewayHealth> {
   const baseUrl = normalizeGatewayUrl(address);
@@ -167,9 +171,10 @@ export async function checkGateway(address: string, code: string, options: Gatew
   try {
     const answer = await request(options, timeouts(options).quickMs, baseUrl, deviceCode, 'GET', '/health');
     if (answer.status === 401 || answer.status === 403) return { ok: false, error: 'not-configured' };
-    const body = answer.body as { ok?: unknown; provider?: unknown } | null;
-    if (answer.ok && body && typeof body === 'object' && body.ok === true) {
-      return { ok: true, provider: typeof body.provider === 'string' ? body.provider : 'enablebanking' };
+    const body = answer.body as { ok?: unknown; provider?: unknown; configured?: unknown } | null;
+    if (answer.ok && body && typeof body === 'object') {
+      if (body.ok === true) return { ok: true, provider: typeof body.provider === 'string' ? body.provider : 'enablebanking' };
+      if (body.configured === false) return { ok: false, error: 'needs-setup' };
     }
   } catch {
     /* network failure */

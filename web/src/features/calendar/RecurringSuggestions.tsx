@@ -39,9 +39,7 @@ export function RecurringSuggestions() {
   };
 
   const hide = (s: Suggestion) => {
-    dismissSuggestion(suggestionHash(s.accountId, s.id));
-    // Read again: the stored list keeps only the newest entries.
-    setDismissed(readDismissedSuggestions());
+    setDismissed(dismissSuggestion(suggestionHash(s.accountId, s.id), dismissed));
   };
 
   return (

@@ -84,13 +84,24 @@ describe('recurring suggestions', () => {
 
   it('keeps the newest 500 hidden suggestions, so the first one can come back', () => {
     const storage = new MemoryStorage();
-    for (let i = 0; i <= 500; i++) dismissSuggestion(`h${i}`, storage);
+    let shown = new Set<string>();
+    for (let i = 0; i <= 500; i++) shown = dismissSuggestion(`h${i}`, new Set(), storage);
     const kept = readDismissedSuggestions(storage);
     expect([kept.size, kept.has('h0'), kept.has('h1'), kept.has('h500')]).toEqual([500, false, true, true]);
+    expect(shown).toEqual(kept);
     storage.setItem(dismissedStorageKey, '{"broken"');
     expect(readDismissedSuggestions(storage).size).toBe(0);
     storage.setItem(dismissedStorageKey, JSON.stringify(['a', 5, null, 'b']));
     expect([...readDismissedSuggestions(storage)]).toEqual(['a', 'b']);
+  });
+
+  it('hides suggestions on the page when the list cannot be stored', () => {
+    const blocked = new MemoryStorage();
+    blocked.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+    let shown = dismissSuggestion('a', new Set(), blocked);
+    shown = dismissSuggestion('b', shown, blocked);
+    expect([...shown]).toEqual(['a', 'b']);
+    expect(readDismissedSuggestions(blocked).size).toBe(0);
   });
 
   it('plans a platform series under the typed name cut to 80 characters, as a subscription of its account', () => {

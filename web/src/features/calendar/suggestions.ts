@@ -40,15 +40,22 @@ export function readDismissedSuggestions(storage: Storage | null = defaultStorag
   return new Set(readList(storage));
 }
 
-/** Remembers a hidden suggestion; only the newest 500 are kept. A storage failure is ignored. */
-export function dismissSuggestion(hash: string, storage: Storage | null = defaultStorage()): void {
-  const list = readList(storage).filter((h) => h !== hash);
+/**
+ * Remembers a hidden suggestion with those hidden on the page so far; only the newest 500 are kept.
+ * Returns the set to hide, also when storing fails (the page then keeps it on its own).
+ */
+export function dismissSuggestion(hash: string, shown: ReadonlySet<string>, storage: Storage | null = defaultStorage()): Set<string> {
+  const stored = readList(storage);
+  const inStore = new Set(stored);
+  const list = [...stored, ...[...shown].filter((h) => !inStore.has(h))].filter((h) => h !== hash);
   list.push(hash);
+  const kept = list.slice(-maxDismissed);
   try {
-    storage?.setItem(dismissedStorageKey, JSON.stringify(list.slice(-maxDismissed)));
+    storage?.setItem(dismissedStorageKey, JSON.stringify(kept));
   } catch {
-    /* the suggestion is hidden for this page only */
+    /* hidden for this page only */
   }
+  return new Set(kept);
 }
 
 function searchedAccounts(plan: Plan): Account[] {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
-import { barcodeFor, code128Values, encodeCode128, encodeEan13, encodeEan8, isValidEan13, isValidEan8 } from './barcode';
+import { barcodeFor, code128Values, encodeCode128, encodeEan13, isValidEan13 } from './barcode';
 
 describe('EAN check digits', () => {
   it.each([
@@ -12,14 +12,6 @@ describe('EAN check digits', () => {
   ])('EAN-13 %s', (text, valid) => {
     expect(isValidEan13(text)).toBe(valid);
   });
-
-  it.each([
-    ['96385074', true],
-    ['96385075', false],
-    ['9638507', false],
-  ])('EAN-8 %s', (text, valid) => {
-    expect(isValidEan8(text)).toBe(valid);
-  });
 });
 
 describe('module strings', () => {
@@ -27,10 +19,6 @@ describe('module strings', () => {
     expect(encodeEan13('4006381333931')).toBe(
       '10100011010100111010111101111010001001011001101010100001010000101000010111010010000101100110101',
     );
-  });
-
-  it('draws an EAN-8', () => {
-    expect(encodeEan8('96385074')).toBe('1010001011010111101111010110111010101001110111001010001001011100101');
   });
 
   it('draws Code 128 in set C for an even run of digits, with its check value', () => {
@@ -79,7 +67,7 @@ describe('choosing the barcode of a card', () => {
     ['4006381333932', 'auto', 'code128', null],
     ['4006381333932', 'ean13', null, null],
     ['4006381333931', 'code128', 'code128', null],
-    ['96385074', 'auto', 'ean8', 67],
+    ['96385074', 'auto', 'code128', 11 * 6 + 13],
     ['123456', 'auto', 'code128', 11 * 5 + 13],
     ['  ABC-123  ', 'auto', 'code128', null],
     ['Müller', 'auto', null, null],

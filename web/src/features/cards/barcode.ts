@@ -1,10 +1,10 @@
-// Barcodes as module strings ("1" dark, "0" light): EAN-13, EAN-8 and Code 128 (sets B and C).
+// Barcodes as module strings ("1" dark, "0" light): EAN-13 and Code 128 (sets B and C).
 import { tr } from '@/lib/i18n';
 
 export type CardFormat = 'auto' | 'ean13' | 'code128' | 'text';
 
 export interface Barcode {
-  format: 'ean13' | 'ean8' | 'code128';
+  format: 'ean13' | 'code128';
   modules: string;
 }
 
@@ -15,20 +15,15 @@ const setB = setC.map((code) => [...code].reverse().join(''));
 // Parity of digits 2 to 7 by the first digit ("A" odd, "B" even).
 const parity = ['AAAAAA', 'AABABB', 'AABBAB', 'AABBBA', 'ABAABB', 'ABBAAB', 'ABBBAA', 'ABABAB', 'ABABBA', 'ABBABA'];
 
-function checkDigit(body: string, firstWeight: 1 | 3): number {
+function checkDigit(body: string): number {
   let sum = 0;
-  for (let i = 0; i < body.length; i++) sum += Number(body[i]) * (i % 2 === 0 ? firstWeight : 4 - firstWeight);
+  for (let i = 0; i < body.length; i++) sum += Number(body[i]) * (i % 2 === 0 ? 1 : 3);
   return (10 - (sum % 10)) % 10;
 }
 
 /** Exactly 13 digits whose last is the check digit of the first 12 (weights 1, 3, 1, …). */
 export function isValidEan13(text: string): boolean {
-  return /^\d{13}$/.test(text) && checkDigit(text.slice(0, 12), 1) === Number(text[12]);
-}
-
-/** Exactly 8 digits whose last is the check digit of the first 7 (weights 3, 1, 3, …). */
-export function isValidEan8(text: string): boolean {
-  return /^\d{8}$/.test(text) && checkDigit(text.slice(0, 7), 3) === Number(text[7]);
+  return /^\d{13}$/.test(text) && checkDigit(text.slice(0, 12)) === Number(text[12]);
 }
 
 export function encodeEan13(digits: string): string {
@@ -38,15 +33,6 @@ export function encodeEan13(digits: string): string {
   for (let i = 1; i <= 6; i++) modules += (pattern[i - 1] === 'A' ? setA : setB)[Number(digits[i])];
   modules += '01010';
   for (let i = 7; i <= 12; i++) modules += setC[Number(digits[i])];
-  return modules + '101';
-}
-
-export function encodeEan8(digits: string): string {
-  if (!isValidEan8(digits)) throw new Error(tr('Keine gültige EAN-8', 'Not a valid EAN-8'));
-  let modules = '101';
-  for (let i = 0; i < 4; i++) modules += setA[Number(digits[i])];
-  modules += '01010';
-  for (let i = 4; i < 8; i++) modules += setC[Number(digits[i])];
   return modules + '101';
 }
 
@@ -108,7 +94,6 @@ export function barcodeFor(number: string, format: CardFormat): Barcode | null {
   if (text === '' || format === 'text') return null;
   if ((format === 'auto' || format === 'ean13') && isValidEan13(text)) return { format: 'ean13', modules: encodeEan13(text) };
   if (format === 'ean13') return null;
-  if (format === 'auto' && isValidEan8(text)) return { format: 'ean8', modules: encodeEan8(text) };
   try {
     return { format: 'code128', modules: encodeCode128(text) };
   } catch {

@@ -175,10 +175,10 @@ export function CloudSyncCard({ appVersion, settings = cloudSyncConfig }: CloudS
       </p>
       {!configured ? (
         <p className="cloud-hint">
-          {tr('Noch nicht verbunden: Trage ', 'Not connected yet: enter ')}<code>NEXT_PUBLIC_SUPABASE_URL</code>
-          {tr(' und ', ' and ')}<code>NEXT_PUBLIC_SUPABASE_ANON_KEY</code>{tr(' in ', ' in ')}<code>.env.local</code>
-          {tr(' ein und führe ', ' and run ')}<code>supabase/schema.sql</code>
-          {tr(' in deinem Supabase-Projekt (Region Frankfurt) aus.', ' in your Supabase project (region Frankfurt).')}
+          {tr(
+            'Diese Ausgabe von VELLANORDA hat kein Cloud-Konto; dein Plan bleibt auf diesem Gerät.',
+            'This edition of VELLANORDA has no cloud account; your plan stays on this device.',
+          )}
         </p>
       ) : null}
       {status}

@@ -333,9 +333,9 @@ export function KostenKompass() {
               <div className="offer-card-head">
                 <h2>{name}</h2>
                 <div className="offer-card-actions">
-                  <button type="button" className="button small" aria-label={tr(`Scan für ${name} öffnen`, `Open scan for ${name}`)} onClick={() => toScanner(row.key)}>
-                    {/* The visible word stays part of the accessible name. */}
-                    <ScanLine size={15} aria-hidden />Scan
+                  <button type="button" className="button small" aria-label={tr(`Scannen – Scan für ${name} öffnen`, `Open scan for ${name}`)} onClick={() => toScanner(row.key)}>
+                    {/* The name starts with the visible word, so speech input finds the button by it. */}
+                    <ScanLine size={15} aria-hidden />{tr('Scannen', 'Scan')}
                   </button>
                   {comparison.rows.length > 1 ? (
                     <button type="button" className="icon-button" aria-label={tr(`${name} entfernen`, `Remove ${name}`)} title={tr(`${name} entfernen`, `Remove ${name}`)} onClick={() => removeRow(row.key)}>

@@ -2,7 +2,7 @@
 // fields, its validation into an offer, the offer's cost over a period and the offer as a scenario.
 import { addDays, addMonths, isValidDate, type PlanDate } from '@/lib/dates';
 import { labelTable, tr } from '@/lib/i18n';
-import { createScenario, createSubscription, type BillingFrequency, type PricePhase, type Scenario, type ScenarioChange } from '@/lib/plan';
+import { createScenario, createSubscription, maxPlanDate, minPlanDate, type BillingFrequency, type PricePhase, type Scenario, type ScenarioChange } from '@/lib/plan';
 import { parseAmount } from '@/lib/money';
 import { occurrenceDates, occurrencesBetween, type Occurrence } from '@/lib/occurrences';
 import { createEmptyPlan } from '@/lib/store/demo';
@@ -132,6 +132,9 @@ const changesMessage = () => fail(
   'Enter each further price change as YYYY-MM-DD | amount within the term.',
 );
 
+/** A calendar date within the years a plan record may hold. */
+const isOfferDate = (text: string): boolean => isValidDate(text) && text >= minPlanDate && text <= maxPlanDate;
+
 /** The offer of the form's values; throws an `OfferError` with the first rule it breaks. */
 export function validateOffer(form: OfferForm): Offer {
   const title = form.provider.trim();
@@ -139,10 +142,10 @@ export function validateOffer(form: OfferForm): Offer {
   const frequency = form.frequency.trim() as BillingFrequency;
   if (!offerFrequencies.includes(frequency)) fail('Bitte wähle den Abrechnungsrhythmus.', 'Please choose the billing rhythm.');
   const start = form.firstBilling.trim();
-  if (!isValidDate(start)) fail('Bitte gib das Datum der ersten Abrechnung an.', 'Please enter the date of the first billing.');
+  if (!isOfferDate(start)) fail('Bitte gib das Datum der ersten Abrechnung an.', 'Please enter the date of the first billing.');
   const contractText = form.start.trim();
   const contractStart = contractText === '' ? null : contractText;
-  if (contractStart !== null && (!isValidDate(contractStart) || contractStart > start)) {
+  if (contractStart !== null && (!isOfferDate(contractStart) || contractStart > start)) {
     fail('Der Vertragsbeginn muss am oder vor dem ersten geplanten Abrechnungstag liegen.', 'The contract start must be on or before the first planned billing day.');
   }
   const anchor = contractStart ?? start;
@@ -151,7 +154,7 @@ export function validateOffer(form: OfferForm): Offer {
   const promo = form.promo.trim() === '' ? null : readAmount(form.promo, 'promo', false);
   const increaseText = form.increase.trim();
   const increase = increaseText === '' ? null : increaseText;
-  if (increase !== null && (!isValidDate(increase) || increase <= anchor)) {
+  if (increase !== null && (!isOfferDate(increase) || increase <= anchor)) {
     fail('Die Preisänderung muss nach Beginn der Aktion liegen.', 'The price change must be after the promo starts.');
   }
   const promoUntil = increase ?? (promoMonths !== null ? addMonths(anchor, promoMonths) : null);
@@ -165,12 +168,13 @@ export function validateOffer(form: OfferForm): Offer {
   const fixedEnd = fixedMonths !== null ? addDays(addMonths(anchor, fixedMonths), -1) : null;
   const endText = form.end.trim();
   const end = endText === '' ? fixedEnd : endText;
-  if (end !== null && (!isValidDate(end) || end < start || (endText !== '' && fixedEnd !== null && endText !== fixedEnd))) {
+  // The day after the end is stored too (the first payment-free day).
+  if (end !== null && (!isOfferDate(end) || end >= maxPlanDate || end < start || (endText !== '' && fixedEnd !== null && endText !== fixedEnd))) {
     fail('Bitte prüfe Vertragsende, Gesamtlaufzeit und ersten Abrechnungstag.', 'Please check contract end, total term and first billing day.');
   }
   const deadlineText = form.deadline.trim();
   const deadline = deadlineText === '' ? null : deadlineText;
-  if (deadline !== null && !isValidDate(deadline)) fail('Bitte prüfe den Kündigungsstichtag.', 'Please check the cancellation date.');
+  if (deadline !== null && !isOfferDate(deadline)) fail('Bitte prüfe den Kündigungsstichtag.', 'Please check the cancellation date.');
 
   const changes: PriceChange[] = [];
   for (const line of form.changes.split(/\r?\n/)) {
@@ -179,7 +183,7 @@ export function validateOffer(form: OfferForm): Offer {
     if (parts.length !== 2 || parts[1] === '') changesMessage();
     const month = /^monat ([1-9]\d{0,2})$/i.exec(parts[0]);
     const date = month ? addMonths(anchor, Number(month[1]) - 1) : parts[0];
-    if (!isValidDate(date) || date <= anchor || (promoUntil !== null && date < promoUntil) || (end !== null && date > end)) changesMessage();
+    if (!isOfferDate(date) || date <= anchor || (promoUntil !== null && date < promoUntil) || (end !== null && date > end)) changesMessage();
     changes.push({ date, cents: readAmount(parts[1], 'further', false) });
   }
   changes.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));

@@ -8,6 +8,7 @@ import { usePlan } from '@/features/store';
 import { useNativeBridge } from '@/platform';
 import { personalDetailLines } from './basis';
 import type { SettingsCardProps } from './page';
+import { CardActions } from './cardParts';
 import { SetupEntry } from '@/features/onboarding/SetupEntry';
 
 export function ProfileCard({ page }: SettingsCardProps) {
@@ -52,11 +53,11 @@ function MainAccountCard({ page }: SettingsCardProps) {
         [tr('Erfasster Kontostand', 'Recorded balance'), formatAmount(main.openingBalanceCents, main.currency)],
         [tr('Stand vom', 'As of'), formatShortDate(main.balanceAsOfDate, true)],
       ]} />
-      <div className="settings-actions">
+      <CardActions page={page} place="account">
         <button type="button" className="button" disabled={!page.ready} onClick={() => page.open('account')}>
           {tr('Kontodaten ändern', 'Change account details')}
         </button>
-      </div>
+      </CardActions>
     </section>
   );
 }
@@ -76,11 +77,11 @@ function BasisCard({ page }: SettingsCardProps) {
           plan.inflationBasisPoints ? `${formatBasisPoints(plan.inflationBasisPoints)} p. a.` : tr('Aus', 'Off'),
         ],
       ]} />
-      <div className="settings-actions">
+      <CardActions page={page} place="basis">
         <button type="button" className="button" disabled={!page.ready} onClick={() => page.open('assumptions')}>
           {tr('Ändern', 'Change')}
         </button>
-      </div>
+      </CardActions>
     </section>
   );
 }
@@ -108,11 +109,11 @@ export function PersonalDetailsCard({ page }: SettingsCardProps) {
           {tr('Optional. Hilft bei passenderen Hinweisen und ändert keine Berechnung.', 'Optional. Helps with more fitting hints and changes no calculation.')}
         </p>
       )}
-      <div className="settings-actions">
+      <CardActions page={page} place="personal">
         <button type="button" className="button" disabled={!page.ready} onClick={() => page.open('profile')}>
           {tr('Angaben bearbeiten', 'Edit details')}
         </button>
-      </div>
+      </CardActions>
     </section>
   );
 }

@@ -10,11 +10,14 @@ import { currentAppVersion, replaceDialogText, type ReplaceVariant } from './bas
 import { StatementImportButton, type BrokerImport } from '@/features/import/StatementImportButton';
 import { BrokerWizard, isBrokerExport, parseBrokerExport, type BrokerParseResult } from '@/features/broker';
 import { statementImportButtonId, type SettingsCardProps } from './page';
+import { CardActions } from './cardParts';
 
 const brokerImport: BrokerImport<BrokerParseResult> = { isBrokerExport, parseBrokerExport, Wizard: BrokerWizard };
 
 export function DataManagementCard({ page }: SettingsCardProps) {
   const { plan } = usePlan();
+  const say = (message: string) => page.say(message, 'data');
+  const fail = (message: string) => page.fail(message, 'data');
   return (
     <section className="rec-card settings-card" aria-labelledby="settings-data-title">
       <h2 id="settings-data-title">{tr('Daten verwalten', 'Manage data')}</h2>
@@ -25,16 +28,16 @@ export function DataManagementCard({ page }: SettingsCardProps) {
         )}
       </p>
       <DeviceStorage />
-      <div className="settings-actions">
-        <BackupActions appVersion={currentAppVersion} disabled={!page.ready} say={page.say} fail={page.fail} openImport={page.openImport} />
-        <StatementImportButton buttonId={statementImportButtonId} disabled={!page.ready} say={page.say} fail={page.fail} broker={brokerImport} />
+      <CardActions page={page} place="data">
+        <BackupActions appVersion={currentAppVersion} disabled={!page.ready} say={say} fail={fail} openImport={page.openImport} />
+        <StatementImportButton buttonId={statementImportButtonId} disabled={!page.ready} say={say} fail={fail} broker={brokerImport} />
         <button type="button" className="button" disabled={!page.ready} onClick={() => page.open('reset')}>
           {plan.isDemo ? tr('Demo zurücksetzen', 'Reset demo') : tr('Demoprofil laden', 'Load demo profile')}
         </button>
         <button type="button" className="button danger" disabled={!page.ready} onClick={() => page.open('clear')}>
           {tr('Finanzdaten löschen', 'Delete financial data')}
         </button>
-      </div>
+      </CardActions>
     </section>
   );
 }

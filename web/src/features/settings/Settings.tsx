@@ -1,6 +1,5 @@
 'use client';
 // The settings page: one long page of cards (see cards.tsx), the page's messages and its dialogs.
-import { Check } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { tr } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
@@ -14,7 +13,7 @@ import { sectionLinks, settingsCards } from './cards';
 import { AccountEditor, BasisEditor, ProfileEditor } from './Editors';
 import { ReplaceDialog } from './DataCard';
 import { BackupDiffView } from '@/features/backup';
-import { statementImportButtonId, type SettingsDialog, type SettingsPageApi } from './page';
+import { statementImportButtonId, type MessagePlace, type PageMessage, type SettingsDialog, type SettingsPageApi } from './page';
 import './settings.css';
 import './looks.css';
 import { requestSetupWizard } from '@/features/onboarding/SetupEntry';
@@ -36,9 +35,10 @@ function sessionStore(): Storage | null {
 export function Settings() {
   const { plan, ready, replace } = usePlan();
   const [dialog, setDialog] = useState<SettingsDialog | null>(null);
-  const [success, setSuccess] = useState('');
-  const [error, setError] = useState('');
+  const [message, setMessage] = useState<PageMessage | null>(null);
   const [pendingImport, setPendingImport] = useState<PendingImport | null>(null);
+  /** The plan shown when a clearing or demo dialog opened; the replacement is refused if the stored plan differs. */
+  const [replaceAgainst, setReplaceAgainst] = useState<Plan | null>(null);
   /** A dialog or focus asked for by the address, done once the plan is loaded. */
   const [requested, setRequested] = useState<{ edit?: SettingsDialog; csv?: boolean } | null>(null);
 
@@ -48,21 +48,23 @@ export function Settings() {
   useScrollToHash(ready);
 
   const open = useCallback((next: SettingsDialog) => {
-    setSuccess('');
-    setError('');
+    setMessage(null);
+    if (next === 'clear' || next === 'reset') setReplaceAgainst(plan);
     setDialog(next);
-  }, []);
+  }, [plan]);
 
   const page = useMemo<SettingsPageApi>(() => ({
     ready,
-    say: (message) => { setError(''); setSuccess(message); },
-    fail: (message) => { setSuccess(''); setError(message); },
+    message,
+    dialogOpen: dialog !== null,
+    say: (text: string, place: MessagePlace) => setMessage({ text, error: false, place }),
+    fail: (text: string, place: MessagePlace) => setMessage({ text, error: true, place }),
     open,
     openImport: (result) => {
       setPendingImport({ result, against: plan });
       open('import');
     },
-  }), [ready, open, plan]);
+  }), [ready, message, dialog, open, plan]);
 
   const onParams = useCallback((params: URLSearchParams) => {
     const edit = params.get('edit');
@@ -78,8 +80,7 @@ export function Settings() {
   if (ready && requested) {
     setRequested(null);
     if (requested.edit) {
-      setSuccess('');
-      setError('');
+      setMessage(null);
       setDialog(requested.edit);
     }
     if (requested.csv) setCsvFocus((n) => n + 1);
@@ -93,16 +94,25 @@ export function Settings() {
       if (!button) return;
       button.scrollIntoView({ block: 'center' });
       button.focus();
-      setError('');
-      setSuccess(tr(
-        'Wähle hier die CSV-Datei, die du im Online-Banking deiner Bank exportiert hast.',
-        'Choose here the CSV file that you exported from your bank’s online banking.',
-      ));
+      setMessage({
+        text: tr(
+          'Wähle hier die CSV-Datei, die du im Online-Banking deiner Bank exportiert hast.',
+          'Choose here the CSV file that you exported from your bank’s online banking.',
+        ),
+        error: false,
+        place: 'data',
+      });
+      // Reached by a click (the welcome card's link): the file choice opens at once.
+      if ((navigator as { userActivation?: { isActive: boolean } }).userActivation?.isActive) button.click();
     }, 50);
     return () => clearTimeout(timer);
   }, [csvFocus]);
 
   const close = useCallback(() => setDialog(null), []);
+  const savedAt = (place: MessagePlace) => (text: string) => {
+    setDialog(null);
+    page.say(text, place);
+  };
 
   const confirmReplace = async (variant: ReplaceVariant) => {
     const text = replaceDialogText(variant);
@@ -114,8 +124,10 @@ export function Settings() {
       expected = pendingImport.against;
       setPendingImport(null);
     } else {
+      if (!replaceAgainst) return;
       next = replacementPlan(variant, todayBerlin());
-      expected = plan;
+      expected = replaceAgainst;
+      setReplaceAgainst(null);
     }
     dropPlanHandOvers(sessionStore());
     setDialog(null);
@@ -126,7 +138,7 @@ export function Settings() {
     } catch {
       ok = false;
     }
-    if (ok) page.say(text.message());
+    if (ok) page.say(text.message(), 'data');
   };
 
   const links = sectionLinks();
@@ -139,15 +151,11 @@ export function Settings() {
           {links.map((link) => <a key={link.anchor} className="button small" href={`#${link.anchor}`}>{link.label}</a>)}
         </nav>
       ) : null}
-      {success ? (
-        <p role="status" className="settings-status"><Check size={17} strokeWidth={2} aria-hidden />{success}</p>
-      ) : null}
-      {error && !dialog ? <p role="alert" className="settings-error">{error}</p> : null}
       {settingsCards.map(({ key, Card }) => <Card key={key} page={page} />)}
 
-      {dialog === 'account' ? <AccountEditor close={close} saved={(message) => { setDialog(null); page.say(message); }} /> : null}
-      {dialog === 'assumptions' ? <BasisEditor close={close} saved={(message) => { setDialog(null); page.say(message); }} /> : null}
-      {dialog === 'profile' ? <ProfileEditor close={close} saved={(message) => { setDialog(null); page.say(message); }} /> : null}
+      {dialog === 'account' ? <AccountEditor close={close} saved={savedAt('account')} /> : null}
+      {dialog === 'assumptions' ? <BasisEditor close={close} saved={savedAt('basis')} /> : null}
+      {dialog === 'profile' ? <ProfileEditor close={close} saved={savedAt('personal')} /> : null}
       {dialog === 'clear' || dialog === 'reset' ? (
         <ReplaceDialog variant={dialog} close={close} confirm={() => void confirmReplace(dialog)} />
       ) : null}

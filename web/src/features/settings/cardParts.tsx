@@ -1,7 +1,8 @@
 'use client';
 // Small pieces several settings cards repeat.
-import { Trash2 } from 'lucide-react';
+import { Check, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
+import type { MessagePlace, SettingsPageApi } from './page';
 
 /** The small bin button next to a saved, named entry. */
 export function DeleteNamedButton({ label, onClick }: { label: string; onClick: () => void }) {
@@ -29,5 +30,22 @@ export function CheckWithHint({ hintId, label, checked, disabled, onChange, hint
       </label>
       <p id={hintId} className="settings-hint">{hint}</p>
     </>
+  );
+}
+
+/**
+ * A card's row of buttons with the page message they caused below it, where the user acted: the
+ * buttons above keep their place. The status region is always there, so a new text is announced.
+ */
+export function CardActions({ page, place, children }: { page: SettingsPageApi; place: MessagePlace; children: ReactNode }) {
+  const message = page.message?.place === place ? page.message : null;
+  return (
+    <div className="settings-card-actions">
+      <div className="settings-actions">{children}</div>
+      <div role="status" className="settings-message-slot">
+        {message && !message.error ? <p className="settings-status"><Check size={17} strokeWidth={2} aria-hidden />{message.text}</p> : null}
+      </div>
+      {message?.error && !page.dialogOpen ? <p role="alert" className="settings-error">{message.text}</p> : null}
+    </div>
   );
 }

@@ -25,9 +25,9 @@ const installFailedText = () => tr(
   'The update could not be installed. Your data is unchanged.',
 );
 
-/** A native rejection's own text when it has one, else `fallback`. */
+/** A native rejection's own text when it is a non-blank text, else `fallback`. */
 function rejectionText(error: unknown, fallback: string): string {
-  const reason = error instanceof NativeCommandError ? error.reply : error;
+  const reason = error instanceof NativeCommandError ? error.reason : error;
   return typeof reason === 'string' && reason.trim() !== '' ? reason : fallback;
 }
 

@@ -46,9 +46,12 @@ describe('checkForUpdate', () => {
       'Der Update-Server ist gerade nicht erreichbar. Bitte später erneut versuchen.'],
     ['a blank text', '   ', 'Die Suche nach Updates ist fehlgeschlagen.'],
     ['nothing', undefined, 'Die Suche nach Updates ist fehlgeschlagen.'],
+    ['an object', { code: 5 }, 'Die Suche nach Updates ist fehlgeschlagen.'],
+    ['a number', 42, 'Die Suche nach Updates ist fehlgeschlagen.'],
+    ['an error of the bridge', new Error('[object Object]'), 'Die Suche nach Updates ist fehlgeschlagen.'],
   ])('rejects with %s', async (_label, reason, message) => {
     bridge(() => Promise.reject(reason));
-    await expect(checkForUpdate()).rejects.toThrow(message);
+    await expect(checkForUpdate()).rejects.toThrow(new Error(message));
   });
 
   it('treats a reply it cannot read as a failed search, in the current language', async () => {
@@ -99,9 +102,11 @@ describe('installUpdate', () => {
     ['the native text', 'Das Update ist nicht korrekt signiert und wurde nicht installiert.',
       'Das Update ist nicht korrekt signiert und wurde nicht installiert.'],
     ['a blank text', '', 'Das Update konnte nicht installiert werden. Deine Daten sind unverändert.'],
+    ['an object', { status: 500 }, 'Das Update konnte nicht installiert werden. Deine Daten sind unverändert.'],
+    ['a number', 42, 'Das Update konnte nicht installiert werden. Deine Daten sind unverändert.'],
   ])('rejects with %s', async (_label, reason, message) => {
     bridge(() => Promise.reject(reason));
-    await expect(installUpdate(update, null)).rejects.toThrow(message);
+    await expect(installUpdate(update, null)).rejects.toThrow(new Error(message));
   });
 
   it('refuses without the desktop host', async () => {
