@@ -48,7 +48,7 @@ async function main() {
   await navigate('app://main/dashboard/');
   await until('the dashboard', () => exec(`return !!document.querySelector('main .vn-route-stage') && !document.querySelector('.launch');`), 30000);
   await exec('window.__vnBeforeCrash = 1;');
-  const webProcess = () => processesBelow(hostProcess().pid).find((p) => p.name.startsWith('WebKitWebProces')) ?? null;
+  const webProcess = () => processesBelow(hostProcess()?.pid ?? 0).find((p) => p.name.startsWith('WebKitWebProces')) ?? null;
   let killed = webProcess().pid;
   process.kill(killed, 'SIGKILL');
   // The page's death ends the driver's session; a new one finds the reloaded page.
@@ -63,12 +63,15 @@ async function main() {
   await until('the launch overlay to go', () => exec(`return !document.querySelector('.launch');`), 15000).catch(() => {});
   await screenshot('killed-view-restarted.png');
 
-  // A web process that dies again at once, over and over: after a few reloads the window stops.
+  // A web process that dies again soon after each reload: after a few reloads the window stops.
+  // (Each is given a moment to start: one killed before it has told the engine its id takes
+  // the engine's own process down with it.)
   for (let i = 0; i < 3; i++) {
     const next = await until('a new web process', () => {
       const p = webProcess();
       return p && p.pid !== killed ? p : null;
     }, 30000);
+    await sleep(1000);
     killed = next.pid;
     process.kill(killed, 'SIGKILL');
   }
