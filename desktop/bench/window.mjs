@@ -3,10 +3,11 @@
 // demo plan, and the desktop window's idle CPU on the dashboard.
 // Usage (under xvfb-run and dbus-run-session): node window.mjs <host> <bare host> <export> <runs>
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { changeStoredPlan, processesBelow } from '../tests/e2e/common.mjs';
 
 const [host, bare, exportDir, runsText] = process.argv.slice(2);
 const runs = Number(runsText || 7);
@@ -39,24 +40,6 @@ function cpuTicks(pid) {
   } catch {
     return 0;
   }
-}
-
-function processesBelow(pid) {
-  const byParent = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const close = stat.lastIndexOf(')');
-      const parent = Number(stat.slice(close + 2).split(' ')[1]);
-      if (!byParent.has(parent)) byParent.set(parent, []);
-      byParent.get(parent).push({ pid: Number(entry), name: stat.slice(stat.indexOf('(') + 1, close) });
-    } catch { /* gone */ }
-  }
-  const out = [];
-  const walk = (p) => { for (const c of byParent.get(p) ?? []) { out.push(c); walk(c.pid); } };
-  walk(pid);
-  return out;
 }
 
 // One WebKitWebDriver session on `binary` with `args`; the caller ends it with `close`.
@@ -175,19 +158,7 @@ mkdirSync(dataDir, { recursive: true });
 {
   const s = await open(host, ['--automation', '--data-dir', dataDir]);
   await loadDemo(s);
-  await s.wd('POST', `/session/${s.id}/execute/async`, { script: `
-    const done = arguments[0];
-    const open = indexedDB.open('vellanorda-local-v1');
-    open.onsuccess = () => {
-      const store = open.result.transaction('plans', 'readwrite').objectStore('plans');
-      const read = store.get('active');
-      read.onsuccess = () => {
-        const raw = read.result;
-        const plan = raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw;
-        plan.isDemo = false;
-        store.put(new TextEncoder().encode(JSON.stringify(plan)), 'active').onsuccess = () => { open.result.close(); done(true); };
-      };
-    };`, args: [] });
+  await s.wd('POST', `/session/${s.id}/execute/async`, { script: changeStoredPlan('plan.isDemo = false;'), args: [] });
   await s.close();
 }
 const user = spawn(host, [], { stdio: 'ignore', env: { ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') } });

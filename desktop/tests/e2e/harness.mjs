@@ -6,6 +6,9 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { isRunning, processesBelow } from './common.mjs';
+
+export { changeStoredPlan, processesBelow } from './common.mjs';
 
 const argv = process.argv.slice(2);
 export const arg = (name) => {
@@ -128,37 +131,9 @@ export async function startDriver(options, wrapper = [], extra = []) {
   return driver;
 }
 
-// The processes below `pid` (children first), as {pid, name}.
-export function processesBelow(pid) {
-  const byParent = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const close = stat.lastIndexOf(')');
-      const [state, parent] = stat.slice(close + 2).split(' ');
-      if (state === 'Z') continue;
-      if (!byParent.has(Number(parent))) byParent.set(Number(parent), []);
-      byParent.get(Number(parent)).push({ pid: Number(entry), name: stat.slice(stat.indexOf('(') + 1, close) });
-    } catch { /* gone */ }
-  }
-  const out = [];
-  const walk = (p) => { for (const c of byParent.get(p) ?? []) { out.push(c); walk(c.pid); } };
-  walk(pid);
-  return out;
-}
-
 // The host that the test started itself (see persistentHome), while it runs.
 let ownHost = null;
 export const hostProcess = () => (ownHost && isRunning(ownHost.pid) ? { pid: ownHost.pid, name: 'vellanorda' } : null);
-
-function isRunning(pid) {
-  try {
-    return !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  } catch {
-    return false;
-  }
-}
 
 // Ends the test's own host with `signal` (SIGTERM: as the session's end or the window's close
 // does; SIGKILL: a crash), waits until it and the web engine's processes are gone and stops the

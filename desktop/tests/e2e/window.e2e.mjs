@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import {
-  artifacts, check, exec, execAsync, invoke, newSession, run, scratchFolder, screenshot, session, sleep, start, startDriver, until, wd,
+  artifacts, changeStoredPlan, check, exec, execAsync, invoke, newSession, run, scratchFolder, screenshot, session, sleep, start, startDriver, until, wd,
 } from './harness.mjs';
 
 async function main() {
@@ -120,28 +120,10 @@ async function main() {
   // goes below zero, notifications are switched on, and the page is opened again.
   await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
   await until('the plan', () => exec(`return !!document.querySelector('main#main .vn-route-stage');`));
-  const overdrawn = await execAsync(`
-    const done = arguments[0];
-    const open = indexedDB.open('vellanorda-local-v1', 1);
-    open.onerror = () => done('open ' + open.error);
-    open.onsuccess = () => {
-      const store = open.result.transaction('plans', 'readwrite').objectStore('plans');
-      const read = store.get('active');
-      read.onsuccess = () => {
-        // A plain plan is stored as the bytes of its JSON text; written back as an object, which is read as well.
-        const raw = read.result;
-        const plan = raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw;
-        plan.account.openingBalanceCents = -5000;
-        plan.isDemo = false;
-        store.put(plan, 'active').onsuccess = () => {
-          localStorage.setItem('vellanorda-notify-v1', JSON.stringify({ enabled: true }));
-          open.result.close();
-          done('ok');
-        };
-      };
-      read.onerror = () => done('read ' + read.error);
-    };
-  `);
+  const overdrawn = await execAsync(changeStoredPlan(`
+    plan.account.openingBalanceCents = -5000;
+    plan.isDemo = false;
+    localStorage.setItem('vellanorda-notify-v1', JSON.stringify({ enabled: true }));`));
   check('stored plan set below zero', overdrawn === 'ok', String(overdrawn));
   await wd('POST', `/session/${session}/refresh`, {});
   const alerted = await until('the alert on the session bus', () =>
