@@ -43,10 +43,10 @@ function cpuTicks(pid) {
 }
 
 // One WebKitWebDriver session on `binary` with `args`; the caller ends it with `close`.
-async function open(binary, args, env = process.env) {
+async function open(binary, args) {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', env });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
   const wd = async (method, route, body) => {
     const res = await fetch(base + route, { method, headers: { 'content-type': 'application/json' }, body: body && JSON.stringify(body) });
     return (await res.json()).value;
