@@ -51,7 +51,9 @@ async function main() {
   const webProcess = () => processesBelow(hostProcess()?.pid ?? 0).find((p) => p.name.startsWith('WebKitWebProces')) ?? null;
   let killed = webProcess().pid;
   process.kill(killed, 'SIGKILL');
-  // The page's death ends the driver's session; a new one finds the reloaded page.
+  // The page's death ends the driver's session; once the window has started a new web process, a
+  // new session finds the reloaded page.
+  await until('a new web process', () => webProcess() && webProcess().pid !== killed, 30000);
   await attachSession();
   const notice = await until('the reloaded page and its notice', () => exec(`
     const box = document.getElementById('vn-view-restarted');

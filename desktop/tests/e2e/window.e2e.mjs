@@ -119,7 +119,7 @@ async function main() {
   // An alert of the plan reaches the bus through the app's own notification check: the stored plan
   // goes below zero, notifications are switched on, and the page is opened again.
   await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
-  await until('the plan', () => exec(`return !!document.querySelector('main#main .vn-route-stage');`));
+  await until('the plan', () => exec(`return !!document.querySelector('main#main .vn-route-stage');`), 30000);
   const overdrawn = await execAsync(changeStoredPlan(`
     plan.account.openingBalanceCents = -5000;
     plan.isDemo = false;
