@@ -1,6 +1,8 @@
 // Statement parsing: header recognition, column mapping, currency guards, balance lines and
 // one `StatementRow` or `RowError` per booking line.
-import { cutText, compactIban, findIbanLike, hasExplicitSign, maxStatementAmountCents, parseAmountText, parseDateText, stripEuroMarks } from './text';
+import {
+  cutText, compactIban, findIbanLike, hasExplicitSign, isValidIban, maxStatementAmountCents, parseAmountText, parseDateText, stripEuroMarks,
+} from './text';
 import { splitStatementCsv } from './csv';
 import {
   currencyInText, detectAmountCurrency, isAcceptableCurrencyCode, isForeignAmountHeader, namesOtherUnit,
@@ -172,6 +174,23 @@ function accountTableIbans(records: readonly string[][], headerIndex: number): S
   return found;
 }
 
+const pointDecimals = /\.\d{1,2}[-−]?$/;
+const commaDecimals = /,\d{1,2}[-−]?$/;
+
+/** True when some amount of the rows is written with a decimal point and none with a decimal comma. */
+function usesDecimalPoint(records: readonly string[][], rows: readonly number[], columns: readonly (number | null)[]): boolean {
+  let point = false;
+  for (const i of rows) {
+    for (const column of columns) {
+      if (column === null) continue;
+      const value = stripEuroMarks(records[i][column] ?? '');
+      if (commaDecimals.test(value)) return false;
+      if (!point && pointDecimals.test(value)) point = true;
+    }
+  }
+  return point;
+}
+
 function nonZeroOrUnreadable(text: string): boolean {
   if (text === '') return false;
   const value = parseAmountText(text);
@@ -309,6 +328,11 @@ export function parseStatement(
     if (table.size === 1) headerIbans.add([...table][0]);
   }
   const headerIban = headerIbans.size === 1 ? [...headerIbans][0] : '';
+  // An own-account column counts only when it holds IBANs: N26 writes the account's name there
+  // ("Main Account"), some savings banks the bare account number.
+  if (mapping.ownIban !== null && !filledCells(records, headerIndex + 1, mapping.ownIban).every((cell) => isValidIban(compactIban(cell)))) {
+    mapping.ownIban = null;
+  }
   // An older layout names the holder's own IBAN in a row column "IBAN Auftraggeberkonto".
   let columnIban = '';
   if (headerIban === '' && headerIbans.size === 0 && mapping.ownIban === null) {
@@ -340,6 +364,9 @@ export function parseStatement(
     else if (i >= footnotesFrom) footnotes.add(i);
     else dataRows.push(i);
   }
+  // Where the file's amounts carry a decimal point, a whole amount beside a short number is no
+  // decimal comma split off by the delimiter.
+  const decimalPointFile = delimiter === ',' && usesDecimalPoint(records, dataRows, [mapping.amount, mapping.debit, mapping.credit]);
   let allowedWidth = header.length;
   if (dataRows.length >= 2) {
     const width = records[dataRows[0]].length;
@@ -420,7 +447,7 @@ export function parseStatement(
         if (next === undefined) return false;
         const nextIsFree = cells.length > header.length || !amountColumns.has(column + 1);
         if (!nextIsFree) return false;
-        const wholeThenDecimals = value !== '' && !/[.,]/.test(value) && parseAmountText(value) !== null && /^\d{1,2}$/.test(next);
+        const wholeThenDecimals = !decimalPointFile && value !== '' && !/[.,]/.test(value) && parseAmountText(value) !== null && /^\d{1,2}$/.test(next);
         const groupThenThousands = /^[+\-−]?\d{1,3}$/.test(stripEuroMarks(value)) && /^\d{3}(?:\.\d{1,2})?$/.test(next);
         return wholeThenDecimals || groupThenThousands;
       });

@@ -122,6 +122,20 @@ export function compactIban(text: string): string {
   return text.replace(/\s+/g, '').toUpperCase();
 }
 
+const ibanShape = /^[A-Z]{2}\d{2}[A-Z0-9]{11,30}$/;
+
+/** True for a compact IBAN of the right shape whose check digits hold (ISO 13616, mod 97). */
+export function isValidIban(compact: string): boolean {
+  if (!ibanShape.test(compact)) return false;
+  const moved = compact.slice(4) + compact.slice(0, 4);
+  let rest = 0;
+  for (const char of moved) {
+    const code = char.charCodeAt(0);
+    rest = code >= 65 ? (rest * 100 + code - 55) % 97 : (rest * 10 + code - 48) % 97;
+  }
+  return rest === 1;
+}
+
 /** Cuts text to at most `max` UTF-16 units without leaving half a surrogate pair behind. */
 export function cutText(text: string, max: number): string {
   if (text.length <= max) return text;
