@@ -3,7 +3,6 @@
 import { useMemo, useState } from 'react';
 import { Sheet } from '@/components/ui';
 import { allAccounts } from '@/features/accounts';
-import { parseAmountText } from '@/features/import';
 import { usePlan } from '@/features/store';
 import { addDays, todayBerlin } from '@/lib/dates';
 import { formatAmount, formatDay, formatSignedAmount } from '@/lib/format';
@@ -13,6 +12,7 @@ import { tryApplyBrokerImport } from './apply';
 import { brokerName } from './parse';
 import { detectSavingsPlans, formatShares } from './savings';
 import type { BrokerImportOptions, BrokerParseResult } from './types';
+import { readOptionalAmount, takeBalanceAfterEdit } from './wizard';
 import './broker.css';
 
 export interface BrokerWizardProps {
@@ -43,14 +43,6 @@ function targetAccounts(plan: Plan): Account[] {
 
 function preselect(accounts: readonly Account[]): string {
   return accounts.find((a) => /trade\s*republic/i.test(a.name))?.id ?? newAccountValue;
-}
-
-/** Reads an optional euro amount: undefined when empty, null when unreadable. */
-function readOptionalAmount(text: string, allowNegative: boolean): number | null | undefined {
-  if (text.trim() === '') return undefined;
-  const cents = parseAmountText(text);
-  if (cents === null || (!allowNegative && cents < 0)) return null;
-  return cents;
 }
 
 export function importReport(result: { addedTransactions: number; updatedHoldings: number; addedSavingsPlans: number }): string {
@@ -230,8 +222,8 @@ export function BrokerWizard({ fileName, parsed, close, onImported }: BrokerWiza
                   type="text" inputMode="decimal" value={balanceText} aria-invalid={balanceInvalid || undefined}
                   aria-describedby={balanceInvalid ? 'broker-balance-error' : 'broker-balance-hint'}
                   onChange={(e) => {
+                    setTakeBalance(takeBalanceAfterEdit(balanceText, e.target.value, takeBalance));
                     setBalanceText(e.target.value);
-                    if (typeof readOptionalAmount(e.target.value, true) === 'number' && readOptionalAmount(balanceText, true) === undefined) setTakeBalance(true);
                   }}
                 />
                 {balanceInvalid ? (
