@@ -38,6 +38,20 @@ export function decodeStatementBytes(bytes: Uint8Array | ArrayBuffer): { text: s
   }
 }
 
+const sampledUnits = 2000;
+
+/**
+ * True for a UTF-16 file read as one of the two 8-bit encodings: its byte-order mark decoded as
+ * "ÿþ" or "þÿ", or, without one, a NUL in every second or third unit of its start.
+ */
+export function looksLikeUtf16(text: string): boolean {
+  if (text.startsWith('ÿþ') || text.startsWith('þÿ')) return true;
+  const end = Math.min(text.length, sampledUnits);
+  let nuls = 0;
+  for (let i = 0; i < end; i++) if (text.charCodeAt(i) === 0) nuls++;
+  return end >= 8 && nuls * 3 >= end;
+}
+
 const QUOTE = 34;
 const CR = 13;
 const LF = 10;

@@ -3,7 +3,7 @@
 import {
   cutText, compactIban, findIbanLike, hasExplicitSign, isValidIban, maxStatementAmountCents, parseAmountText, parseDateText, stripEuroMarks,
 } from './text';
-import { splitStatementCsv } from './csv';
+import { looksLikeUtf16, splitStatementCsv } from './csv';
 import {
   currencyInText, detectAmountCurrency, isAcceptableCurrencyCode, isForeignAmountHeader, namesOtherUnit,
 } from './currency';
@@ -227,6 +227,7 @@ export function parseStatement(
 ): ParsedStatement {
   const text = input.charCodeAt(0) === 0xfeff ? input.slice(1) : input;
   if (text.trim() === '') fail(msg.empty());
+  if (looksLikeUtf16(text)) fail(msg.encoding());
   const allowUnknown = options.allowUnknownFormat === true;
   const { delimiter, rows: records } = splitStatementCsv(text);
 
