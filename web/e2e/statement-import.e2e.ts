@@ -182,6 +182,20 @@ describe.concurrent('statement import from the settings page', () => {
     const stored = await storedPlan(page);
     expect(stored.transactions).toHaveLength(22);
     expect([stored.account.statementKeys?.length, stored.accounts.map((x) => x.name)]).toEqual([1, ['Konto …3000']]);
+
+    // The same files again: every booking is known, so there is nothing to import.
+    const before = await storedText(page);
+    await choose(page, files);
+    await dialog.waitFor(slow);
+    await dialog.getByText('0 neu · 12 schon importiert').waitFor();
+    await dialog.getByText('0 neu · 10 schon importiert').waitFor();
+    for (let i = 0; i < 3; i++) await dialog.getByRole('button', { name: 'Weiter' }).click();
+    await dialog.getByText(/^Nichts zu importieren/).waitFor();
+    expect(await dialog.getByRole('button', { name: 'Importieren' }).isDisabled()).toBe(true);
+    for (let i = 0; i < 3; i++) await dialog.getByRole('button', { name: 'Zurück' }).click();
+    await dialog.getByRole('button', { name: 'Abbrechen' }).click();
+    await dialog.waitFor({ state: 'detached', ...slow });
+    expect(await storedText(page)).toBe(before);
     expect(errors).toEqual([]);
     await context.close();
   }, long);

@@ -826,6 +826,10 @@ export interface MultiFileResult {
   accounts: number;
   addedRecurring: number;
   closings: { accountId: string; name: string; cents: number; asOf: PlanDate; applied: boolean }[];
+  /** Per chosen group key: its rows booked anew and those found among the target's bookings. */
+  rows: Record<string, { added: number; imported: number }>;
+  /** False when applying would store nothing that the plan does not already hold. */
+  changesPlan: boolean;
 }
 
 function fail(de: string, en: string): never {
@@ -920,6 +924,7 @@ export function applyMultiFileImport(
   const storedIds = new Set(transactions.map((t) => t.id));
   const changed = new Map<number, BankTransaction>();
   const added: BankTransaction[] = [];
+  const rowCounts: MultiFileResult['rows'] = {};
   const cut = (text: string, max: number) => text.slice(0, max);
   for (const g of chosen) {
     const accountId = accountIdOf.get(g.key);
@@ -938,6 +943,8 @@ export function applyMultiFileImport(
       else byDay.set(key, [s]);
     }
     const used = new Set<number>();
+    const counts = { added: 0, imported: 0 };
+    rowCounts[g.key] = counts;
     for (const row of g.txs) {
       const fits = (s: { t: BankTransaction; index: number } | undefined) => s !== undefined && !used.has(s.index) && sameBooking(asRow(s.t), row);
       const scoped = scopedTransactionId(accountId, row);
@@ -948,6 +955,7 @@ export function applyMultiFileImport(
       const isInternal = internal.has(row);
       if (match) {
         used.add(match.index);
+        counts.imported++;
         const current = changed.get(match.index) ?? match.t;
         const next: BankTransaction = { ...current };
         let dirty = false;
@@ -975,6 +983,7 @@ export function applyMultiFileImport(
         }
       }
       storedIds.add(id);
+      counts.added++;
       added.push({
         id, date: row.date, amountCents: row.amountCents, currency: 'EUR', counterparty: row.counterparty, purpose: row.purpose,
         bankReference: row.reference, counterpartyIban: row.counterpartyIban, importedAt: now, sourceName: cut(sourceName, 200),
@@ -1024,6 +1033,8 @@ export function applyMultiFileImport(
       }));
     }
   }
+  const changesPlan = added.length > 0 || changed.size > 0 || closingByAccount.size > 0 || events.length + subscriptions.length > 0 ||
+    JSON.stringify(accounts) !== JSON.stringify(allAccounts(plan));
   next = { ...next, isDemo: false, events: [...next.events, ...events], subscriptions: [...next.subscriptions, ...subscriptions] };
   return {
     plan: validatePlan(next),
@@ -1031,6 +1042,8 @@ export function applyMultiFileImport(
     accounts: chosen.length,
     addedRecurring: events.length + subscriptions.length,
     closings: closingRows,
+    rows: rowCounts,
+    changesPlan,
   };
 }
 
