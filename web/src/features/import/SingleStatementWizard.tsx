@@ -13,6 +13,7 @@ import { correctedRow, isCorrectable, maxCorrectableLines } from './corrections'
 import type { StatementFileRead } from './routing';
 import type { StatementRow } from './types';
 import { StepList, SignedAmount, WizardActions, planChangedMessage } from './wizardParts';
+import { statementMessages } from './messages';
 
 export interface SingleStatementWizardProps {
   name: string;
@@ -285,7 +286,7 @@ export function SingleStatementWizard({ name, read, done, close }: SingleStateme
             {wrongCurrency ? <p role="alert" className="settings-form-error">{currencyMessage}</p> : null}
             {tooMany ? (
               <p role="alert" className="settings-form-error">
-                {tr('Zu viele Buchungen: VELLANORDA speichert höchstens 20.000 Buchungen.', 'Too many bookings: VELLANORDA stores at most 20,000 bookings.')}
+                {statementMessages.tooManyBookings()}
               </p>
             ) : null}
             <p className="settings-hint">

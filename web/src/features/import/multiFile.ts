@@ -15,6 +15,7 @@ import { normalizeMerchantText } from '@/features/merchants';
 import { dropBalanceCorrections } from '@/features/capture';
 import { decodeStatementBytes, type StatementEncoding } from './csv';
 import { parseStatement } from './parse';
+import { statementMessages } from './messages';
 import { reconstructClosingBalances } from './balances';
 import { scopedTransactionId } from './ids';
 import { compactIban, parseAmountText } from './text';
@@ -444,7 +445,7 @@ export function analyseStatementFiles(inputs: readonly StatementFileInput[], pla
       const decoded = decodeStatementBytes(file.bytes);
       text = decoded.text;
       entry.encoding = decoded.encoding;
-      entry.statement = parseStatement(text, null, { allowUnknownFormat: true });
+      entry.statement = parseStatement(text, null, { allowUnknownFormat: true, maxRows: planListLimits.transactions });
     } catch (error) {
       entry.error = error instanceof Error && error.message ? error.message : tr('Datei nicht lesbar', 'File not readable');
       entry.brokenIban = [...new Set([...text.matchAll(ibanLikeAll)].map((m) => compactIban(m[0])))];
@@ -1062,7 +1063,7 @@ export function previewMultiFileImport(
 ): { ok: true; result: MultiFileResult } | { ok: false; error: string } {
   const rows = analysis.groups.reduce((sum, g) => sum + g.txs.length, 0);
   if ((plan.transactions ?? []).length + rows > planListLimits.transactions) {
-    return { ok: false, error: tr('Zu viele Buchungen: VELLANORDA speichert höchstens 20.000 Buchungen.', 'Too many bookings: VELLANORDA stores at most 20,000 bookings.') };
+    return { ok: false, error: statementMessages.tooManyBookings() };
   }
   try {
     return { ok: true, result: applyMultiFileImport(plan, analysis, choices, now, today, sourceName) };

@@ -228,6 +228,15 @@ describe('row errors', () => {
     ]);
   });
 
+  it('stops with the bookings limit once one booking too many is read, and reports its progress', () => {
+    const rows = Array.from({ length: 9000 }, (_, i) => `0${1 + (i % 9)}.02.2026;Shop ${i};x;-1,00;`);
+    const text = csv(genericHeader, ...rows);
+    const shares: number[] = [];
+    expect(parseStatement(text, null, { ...unknown, maxRows: 9000, onProgress: (share) => shares.push(share) }).txs).toHaveLength(9000);
+    expect(shares.map((s) => Math.round(s * 100))).toEqual([46, 91]);
+    expect(() => parseStatement(text, null, { ...unknown, maxRows: 8999 })).toThrow('Zu viele Buchungen: VELLANORDA speichert höchstens 20.000 Buchungen.');
+  });
+
   it('refuses unsigned amounts when the marker column belongs to neither amount nor balance', () => {
     const parsed = parseStatement(csv('Datum;Betrag;Text;S/H;Saldo', '01.02.2026;23,45;x;S;100,00', '02.02.2026;-5,00;y;;95,00'), null, unknown);
     expect(parsed.mapping).toMatchObject({ sign: null, balanceSign: null, signUnclear: true });

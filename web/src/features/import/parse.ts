@@ -387,7 +387,10 @@ export function parseStatement(
   const hasSplit = mapping.debit !== null && mapping.credit !== null;
   const amountColumns = new Set([mapping.amount, mapping.debit, mapping.credit, mapping.balance].filter((c) => c !== null));
 
+  const { maxRows, onProgress } = options;
+  const progressEvery = 4096;
   for (let i = headerIndex + 1; i < records.length; i++) {
+    if (onProgress && (i - headerIndex) % progressEvery === 0) onProgress((i - headerIndex) / (records.length - headerIndex));
     const balance = balanceRows.get(i);
     if (balance) {
       if (balance.kind === 'line') balances.push(balance.balance);
@@ -594,6 +597,7 @@ export function parseStatement(
     const blz = compactIban(get(mapping.counterpartyBlz)).slice(0, maxBlz);
     if (mapping.counterpartyBlz !== null && blz !== '') row.counterpartyBlz = blz;
     txs.push(row);
+    if (maxRows !== undefined && txs.length > maxRows) fail(msg.tooManyBookings());
     drafts.push({ row, fingerprint });
   }
 
