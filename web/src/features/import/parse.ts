@@ -191,6 +191,24 @@ function usesDecimalPoint(records: readonly string[][], rows: readonly number[],
   return point;
 }
 
+/** True when every filled cell of the column below `from` is a valid IBAN (each distinct run checked once). */
+function columnHoldsIbans(records: readonly string[][], from: number, column: number): boolean {
+  let last: string | null = null;
+  for (let i = from; i < records.length; i++) {
+    const cell = records[i][column];
+    if (cell === undefined || cell === '' || cell === last) continue;
+    if (!isValidIban(compactIban(cell))) return false;
+    last = cell;
+  }
+  return true;
+}
+
+/** True when some cell from `from` on is filled. */
+function filledFrom(cells: readonly string[], from: number): boolean {
+  for (let i = from; i < cells.length; i++) if (cells[i] !== '') return true;
+  return false;
+}
+
 function nonZeroOrUnreadable(text: string): boolean {
   if (text === '') return false;
   const value = parseAmountText(text);
@@ -331,9 +349,7 @@ export function parseStatement(
   const headerIban = headerIbans.size === 1 ? [...headerIbans][0] : '';
   // An own-account column counts only when it holds IBANs: N26 writes the account's name there
   // ("Main Account"), some savings banks the bare account number.
-  if (mapping.ownIban !== null && !filledCells(records, headerIndex + 1, mapping.ownIban).every((cell) => isValidIban(compactIban(cell)))) {
-    mapping.ownIban = null;
-  }
+  if (mapping.ownIban !== null && !columnHoldsIbans(records, headerIndex + 1, mapping.ownIban)) mapping.ownIban = null;
   // An older layout names the holder's own IBAN in a row column "IBAN Auftraggeberkonto".
   let columnIban = '';
   if (headerIban === '' && headerIbans.size === 0 && mapping.ownIban === null) {
@@ -356,14 +372,16 @@ export function parseStatement(
   if (header.length > 1) {
     while (footnotesFrom - 1 > headerIndex && records[footnotesFrom - 1].length === 1) footnotesFrom--;
   }
-  const footnotes = new Set<number>();
+  const isDataRow = new Uint8Array(records.length);
   for (let i = headerIndex + 1; i < records.length; i++) {
     const cells = records[i];
     if (cells.every((cell) => cell === '')) continue;
     const balance = balanceRowBelowHeader(cells, header.length, i + 1, signedMode);
     if (balance) balanceRows.set(i, balance);
-    else if (i >= footnotesFrom) footnotes.add(i);
-    else dataRows.push(i);
+    else if (i < footnotesFrom) {
+      dataRows.push(i);
+      isDataRow[i] = 1;
+    }
   }
   // Where the file's amounts carry a decimal point, a whole amount beside a short number is no
   // decimal comma split off by the delimiter.
@@ -381,8 +399,8 @@ export function parseStatement(
   const txs: StatementRow[] = [];
   const drafts: RowDraft[] = [];
   const errors: RowError[] = [];
-  const keyCounts = new Map<string, number>();
-  const firstLineByKey = new Map<string, number>();
+  // Per fingerprint key: how many rows had it, and the first line per counterparty IBAN.
+  const byKey = new Map<string, { count: number; iban: string; line: number; more?: Map<string, number> }>();
   let accountIban = headerIban;
   const hasSplit = mapping.debit !== null && mapping.credit !== null;
   const amountColumns = new Set([mapping.amount, mapping.debit, mapping.credit, mapping.balance].filter((c) => c !== null));
@@ -391,14 +409,13 @@ export function parseStatement(
   const progressEvery = 4096;
   for (let i = headerIndex + 1; i < records.length; i++) {
     if (onProgress && (i - headerIndex) % progressEvery === 0) onProgress((i - headerIndex) / (records.length - headerIndex));
-    const balance = balanceRows.get(i);
-    if (balance) {
-      if (balance.kind === 'line') balances.push(balance.balance);
-      else if (balance.kind === 'unusable') balancesUnsigned++;
+    if (!isDataRow[i]) {
+      const balance = balanceRows.get(i);
+      if (balance?.kind === 'line') balances.push(balance.balance);
+      else if (balance?.kind === 'unusable') balancesUnsigned++;
       continue;
     }
     const cells = records[i];
-    if (cells.every((cell) => cell === '') || footnotes.has(i)) continue;
     const line = i + 1;
     const get = (column: number | null): string => (column === null ? '' : (cells[column] ?? ''));
 
@@ -425,18 +442,18 @@ export function parseStatement(
       }
     }
 
-    const raw: RowError['raw'] = {
-      date: dateText,
-      amount: useSplit ? `${debitText} / ${creditText}` : amountText,
-      counterparty: get(mapping.counterparty),
-      purpose: get(mapping.purpose),
-    };
-    if (mapping.sign !== null) raw.sign = get(mapping.sign);
-    if (mapping.signUnclear) raw.signUnclear = true;
-    if (foreign !== null) raw.currency = foreign;
-    else if (currencyCell !== '') raw.currency = get(mapping.currency);
-    if (mapping.ownIban !== null && get(mapping.ownIban) !== '') raw.ownIban = get(mapping.ownIban);
     const reject = (message: string, code?: RowErrorCode) => {
+      const raw: RowError['raw'] = {
+        date: dateText,
+        amount: useSplit ? `${debitText} / ${creditText}` : amountText,
+        counterparty: get(mapping.counterparty),
+        purpose: get(mapping.purpose),
+      };
+      if (mapping.sign !== null) raw.sign = get(mapping.sign);
+      if (mapping.signUnclear) raw.signUnclear = true;
+      if (foreign !== null) raw.currency = foreign;
+      else if (currencyCell !== '') raw.currency = get(mapping.currency);
+      if (mapping.ownIban !== null && get(mapping.ownIban) !== '') raw.ownIban = get(mapping.ownIban);
       errors.push(code ? { line, code, message, raw } : { line, message, raw });
     };
 
@@ -460,7 +477,7 @@ export function parseStatement(
         continue;
       }
     }
-    if (cells.length > allowedWidth || cells.slice(header.length).some((cell) => cell !== '')) {
+    if (cells.length > allowedWidth || filledFrom(cells, header.length)) {
       reject(msg.rowColumns(), 'columns');
       continue;
     }
@@ -574,11 +591,19 @@ export function parseStatement(
     if (accountIban === '' && ownIban !== '') accountIban = ownIban;
 
     const key = fingerprintKey(date, amount, counterparty, purpose);
-    const occurrence = (keyCounts.get(key) ?? 0) + 1;
-    keyCounts.set(key, occurrence);
-    const duplicateKey = key + '\u0000' + counterpartyIban;
-    const duplicateOf = firstLineByKey.get(duplicateKey) ?? null;
-    if (duplicateOf === null) firstLineByKey.set(duplicateKey, line);
+    let seen = byKey.get(key);
+    let duplicateOf: number | null = null;
+    if (!seen) {
+      seen = { count: 0, iban: counterpartyIban, line };
+      byKey.set(key, seen);
+    } else if (seen.iban === counterpartyIban) {
+      duplicateOf = seen.line;
+    } else {
+      seen.more ??= new Map();
+      duplicateOf = seen.more.get(counterpartyIban) ?? null;
+      if (duplicateOf === null) seen.more.set(counterpartyIban, line);
+    }
+    const occurrence = ++seen.count;
     const fingerprint = fingerprintId(key, occurrence);
 
     const row: StatementRow = {

@@ -1,6 +1,5 @@
 // Small text readers shared by the statement, broker and capture imports.
-import type { PlanDate } from '@/lib/dates';
-import { isValidDate } from '@/lib/dates';
+import { daysInMonth, type PlanDate } from '@/lib/dates';
 
 /** Amounts above this magnitude are refused in statements. */
 export const maxStatementAmountCents = 1e11;
@@ -34,12 +33,15 @@ export function stripEuroMarks(text: string): string {
  * one amount (so "1,234" is unreadable rather than a guess).
  */
 export function parseAmountText(text: string): number | null {
-  let value = stripEuroMarks(text);
+  // A text that starts with a digit or sign and ends with a digit has no "EUR"/"€" or blanks to strip.
+  let value = startsPlain(text) && endsWithDigit(text) ? text : stripEuroMarks(text);
   if (value === '') return null;
-  value = value.replace(leadingSignGap, '$1').replace(trailingMinusGap, '$1');
   if (anyWhite.test(value)) {
-    if (!groupedWithBlanks.test(value)) return null;
-    value = value.replace(blank, '');
+    value = value.replace(leadingSignGap, '$1').replace(trailingMinusGap, '$1');
+    if (anyWhite.test(value)) {
+      if (!groupedWithBlanks.test(value)) return null;
+      value = value.replace(blank, '');
+    }
   }
   let negative = false;
   const first = value[0];
@@ -82,6 +84,16 @@ export function parseAmountText(text: string): number | null {
   return negative ? -cents : cents;
 }
 
+function startsPlain(text: string): boolean {
+  const code = text.charCodeAt(0);
+  return (code >= 48 && code <= 57) || code === 45 || code === 43 || code === 0x2212;
+}
+
+function endsWithDigit(text: string): boolean {
+  const code = text.charCodeAt(text.length - 1);
+  return code >= 48 && code <= 57;
+}
+
 /** True when the amount text carries a sign of its own ("+5", "-5", "5-"). */
 export function hasExplicitSign(text: string): boolean {
   const value = stripEuroMarks(text);
@@ -112,14 +124,15 @@ export function parseDateText(text: string): PlanDate | null {
   } else {
     return null;
   }
-  if (year < minYear || year > maxYear) return null;
-  const date = `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}-${String(day).padStart(2, '0')}`;
-  return isValidDate(date) ? date : null;
+  if (year < minYear || year > maxYear || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
+  return `${year}-${month < 10 ? '0' : ''}${month}-${day < 10 ? '0' : ''}${day}` as PlanDate;
 }
 
 /** All white space removed, upper-cased. */
+const compactAlready = /^[A-Z0-9]*$/;
+
 export function compactIban(text: string): string {
-  return text.replace(/\s+/g, '').toUpperCase();
+  return compactAlready.test(text) ? text : text.replace(/\s+/g, '').toUpperCase();
 }
 
 const ibanShape = /^[A-Z]{2}\d{2}[A-Z0-9]{11,30}$/;
