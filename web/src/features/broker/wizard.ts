@@ -1,5 +1,5 @@
 // Pure rules of the broker wizard's form.
-import { parseAmountText } from '@/features/import';
+import { parseAmountText } from '@/lib/amountText';
 
 /** Reads an optional euro amount: undefined when empty, null when unreadable. */
 export function readOptionalAmount(text: string, allowNegative: boolean): number | null | undefined {

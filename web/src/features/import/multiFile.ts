@@ -12,7 +12,7 @@ import {
 } from '@/lib/plan';
 import { validatePlan } from '@/lib/store/validate';
 import { normalizeMerchantText } from '@/features/merchants';
-import { dropBalanceCorrections } from '@/features/capture';
+import { dropBalanceCorrections } from '@/lib/balanceCorrections';
 import { decodeStatementBytes, type StatementEncoding } from './csv';
 import { parseStatement } from './parse';
 import { statementMessages } from './messages';
