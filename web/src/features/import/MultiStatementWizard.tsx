@@ -14,7 +14,8 @@ import {
   suggestionKey, suggestionReasonText, type AccountGroup, type BalanceEntry, type GroupTarget, type MultiFileChoices,
   type StatementFileInput,
 } from './multiFile';
-import { StepList, SignedAmount, WizardActions, planChangedMessage } from './wizardParts';
+import { StepList, SignedAmount, WizardActions } from './wizardParts';
+import { confirmMultiFileImport } from './confirm';
 
 export interface MultiStatementWizardProps {
   files: readonly StatementFileInput[];
@@ -106,25 +107,12 @@ export function MultiStatementWizard({ files, done, close }: MultiStatementWizar
 
   const confirm = async () => {
     if (!canImport || !preview.ok) return;
-    const expected = plan;
     setBusy(true);
     setFailure('');
-    let ok = false;
-    try {
-      ok = await replace(preview.result.plan, 'Vor dem Import mehrerer Kontoauszüge', { bulk: 'import', source: 'csv' }, expected);
-    } catch (error) {
-      setFailure(error instanceof Error && error.message ? error.message : tr('Import nicht möglich.', 'Import not possible.'));
-    }
+    const outcome = await confirmMultiFileImport({ plan, result: preview.result, replace, storeError });
     setBusy(false);
-    if (!ok) {
-      setFailure((current) => current || storeError || planChangedMessage());
-      return;
-    }
-    const { addedTransactions: n, accounts: m, addedRecurring: k } = preview.result;
-    done(
-      tr(`${n} Buchungen aus ${m} Konten importiert`, `${n} bookings from ${m} accounts imported`) +
-        (k ? tr(`, ${k} wiederkehrende Zahlungen eingeplant`, `, ${k} recurring payments planned`) : '') + '.',
-    );
+    if (outcome.ok) done(outcome.message);
+    else setFailure(outcome.failure);
   };
 
   const groupTitle = (g: AccountGroup) =>
