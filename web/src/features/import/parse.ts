@@ -397,7 +397,8 @@ export function parseStatement(
   }
 
   const txs: StatementRow[] = [];
-  const drafts: RowDraft[] = [];
+  /** Rows with a bank reference and their fingerprint ids, for references that turn out shared. */
+  const referenced: RowDraft[] = [];
   const errors: RowError[] = [];
   // Per fingerprint key: how many rows had it, and the first line per counterparty IBAN.
   const byKey = new Map<string, { count: number; iban: string; line: number; more?: Map<string, number> }>();
@@ -406,6 +407,7 @@ export function parseStatement(
   const amountColumns = new Set([mapping.amount, mapping.debit, mapping.credit, mapping.balance].filter((c) => c !== null));
 
   const { maxRows, onProgress } = options;
+  let lastStatus: { text: string; kind: 'pending' | 'cancelled' | null } = { text: '', kind: null };
   const progressEvery = 4096;
   for (let i = headerIndex + 1; i < records.length; i++) {
     if (onProgress && (i - headerIndex) % progressEvery === 0) onProgress((i - headerIndex) / (records.length - headerIndex));
@@ -483,11 +485,13 @@ export function parseStatement(
     }
     const status = get(mapping.status);
     if (status !== '') {
-      if (pendingWords.test(status)) {
+      // Most files repeat a few status words on every row.
+      if (status !== lastStatus.text) lastStatus = { text: status, kind: pendingWords.test(status) ? 'pending' : cancelWords.test(status) ? 'cancelled' : null };
+      if (lastStatus.kind === 'pending') {
         reject(msg.rowPending(), 'pending');
         continue;
       }
-      if (cancelWords.test(status)) {
+      if (lastStatus.kind === 'cancelled') {
         reject(msg.rowCancelled(), 'cancelled');
         continue;
       }
@@ -623,12 +627,12 @@ export function parseStatement(
     if (mapping.counterpartyBlz !== null && blz !== '') row.counterpartyBlz = blz;
     txs.push(row);
     if (maxRows !== undefined && txs.length > maxRows) fail(msg.tooManyBookings());
-    drafts.push({ row, fingerprint });
+    if (reference !== null) referenced.push({ row, fingerprint });
   }
 
   // A reference shared by rows that are not one booking cannot identify them.
   const byReference = new Map<string, RowDraft[]>();
-  for (const draft of drafts) {
+  for (const draft of referenced) {
     if (draft.row.reference === null) continue;
     const list = byReference.get(draft.row.reference);
     if (list) list.push(draft);
