@@ -24,10 +24,10 @@ import {
 } from '@/lib/plan';
 import { accountView } from '@/lib/occurrences';
 import { projectThrough } from '@/lib/balances';
-
-export { dropBalanceCorrections } from '@/lib/balanceCorrections';
 import { allAccounts, findAccount } from '@/features/accounts/lookup';
 import type { CaptureKind, SentenceParse, SentenceStatus } from './parser';
+
+export { dropBalanceCorrections } from '@/lib/balanceCorrections';
 
 export type CaptureSource = 'voice' | 'text' | 'receipt' | 'manual';
 

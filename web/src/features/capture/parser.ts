@@ -5,7 +5,6 @@ import { categoryFor, endsWord, hasAnyWord, hasWord, includesAny, type CaptureKi
 
 export { categoryFor, hasWord, type CaptureKind };
 
-
 export type SentenceCurrency = 'EUR' | 'USD' | 'CHF' | 'GBP';
 export type SentenceStatus = 'done' | 'planned' | 'hypothetical';
 export type SentenceMissing = 'amount' | 'kind' | 'date' | 'counterparty';
