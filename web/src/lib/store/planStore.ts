@@ -1,15 +1,15 @@
 // The plan in IndexedDB: the one write path, reading, the kept copy on restore, and switching the vault.
 import type { Plan } from '@/lib/plan';
 import { authEnabled, decryptJson, encryptJson, encryptJsonBytes, isVaultEnvelope, type VaultEnvelope } from '@/lib/vault';
-import { reencryptRestorePoints } from '@/lib/backup/restorePoints';
-import { reencryptActivity } from '@/lib/activity/log';
+import { rebuildRestorePoints, reencryptRestorePoints } from '@/lib/backup/restorePoints';
+import { rebuildActivity, reencryptActivity } from '@/lib/activity/log';
 import { lockedOnRead, lockedOnWrite } from './errors';
 import { runTransaction } from './idb';
 import { currentVaultKey, onForget, setVaultKey, storageEnvironment } from './runtime';
 import { validatePlan } from './validate';
 import { planJsonBytes } from './planJson';
 import { isPlanBytes, parsePlanBytes, rawStoredValue, sameBytes } from './plainForm';
-import { activeKey, keyForWrite, openPlans, plansStoreName as storeName, readActive } from './vaultState';
+import { activeKey, keyForWrite, openPlans, plansStoreName as storeName, readActive, rebuildPlans } from './vaultState';
 
 const recoveredPrefix = 'recovered-';
 const casRounds = 10;
@@ -333,6 +333,17 @@ export async function applyVaultKey(key: CryptoKey | null): Promise<void> {
   setVaultKey(key);
   if (active) remember(active.value, key, active.plan);
   await encryptSideStores();
+  if (!oldKey) await dropEarlierForms();
+}
+
+/**
+ * Writes each database afresh after its values were sealed, so that the plain forms they held
+ * before are gone from the engine's files too.
+ */
+async function dropEarlierForms(): Promise<void> {
+  await rebuildPlans();
+  await rebuildRestorePoints();
+  await rebuildActivity();
 }
 
 async function rewriteWithRetry(oldKey: CryptoKey | null, newKey: CryptoKey | null): Promise<ActiveWrite | null> {
