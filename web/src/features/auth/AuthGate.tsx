@@ -8,7 +8,11 @@ import { applyVaultKey, currentVaultKey, encryptSideStores, setVaultKey } from '
 import { tr } from '@/lib/i18n';
 import { applyTheme, readTheme } from '@/features/theme/themes';
 import { recoveryFormError, startIdleLock, unlockFailureMessage, verifyPassphraseForDisable } from './logic';
-import { LockScreen, type LockMode } from './LockScreen';
+import { LockScreen } from './LockScreen';
+import {
+  atTime, failed, initialLockState, locked as lockedState, recovered, recoveryFinished, unlocked, working, withError, withMode,
+  type LockMode, type LockState,
+} from './lockState';
 
 export interface AuthContextValue {
   cryptoAvailable: boolean;
@@ -35,14 +39,6 @@ const AuthContext = createContext<AuthContextValue>(outside);
 
 export function useAuth(): AuthContextValue {
   return useContext(AuthContext);
-}
-
-export interface LockState {
-  mode: LockMode;
-  busy: boolean;
-  error: string;
-  now: number;
-  recoveryCode: string | null;
 }
 
 const never = new Promise<never>(() => {});
@@ -73,7 +69,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const [locked, setLocked] = useState(false);
   const [hydrated, setHydrated] = useState(false);
   const [crypto, setCrypto] = useState(false);
-  const [lock, setLock] = useState<LockState>({ mode: 'login', busy: false, error: '', now: 0, recoveryCode: null });
+  const [lock, setLock] = useState<LockState>(initialLockState);
   const [formKey, setFormKey] = useState(0);
 
   const started = useRef(false);
@@ -84,7 +80,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
     setConfig(stored);
     setLocked(!!stored?.enabled && currentVaultKey() === null);
     setCrypto(detectCrypto());
-    setLock((s) => ({ ...s, now: Date.now() }));
+    setLock((s) => atTime(s, Date.now()));
     setHydrated(true);
   }, []);
 
@@ -101,7 +97,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const lockNow = useCallback(() => {
     if (!readAuthConfig()?.enabled && !enabled) return;
     setVaultKey(null);
-    setLock((s) => ({ ...s, mode: 'login', error: '', busy: false }));
+    setLock(lockedState);
     setFormKey((k) => k + 1);
     setLocked(true);
   }, [enabled]);
@@ -134,15 +130,15 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const remaining = config ? lockoutRemainingMs(config, lock.now) : 0;
   useEffect(() => {
     if (!locked || !config || config.lockedUntil === null) return;
-    setLock((s) => ({ ...s, now: Date.now() }));
-    const timer = setInterval(() => setLock((s) => ({ ...s, now: Date.now() })), 500);
+    setLock((s) => atTime(s, Date.now()));
+    const timer = setInterval(() => setLock((s) => atTime(s, Date.now())), 500);
     return () => clearInterval(timer);
   }, [locked, config]);
 
   const unlock = useCallback(async (password: string) => {
     if (lock.busy || !config) return;
-    if (!password) { setLock((s) => ({ ...s, error: tr('Bitte gib dein Passwort ein.', 'Please enter your password.') })); return; }
-    setLock((s) => ({ ...s, busy: true, error: '' }));
+    if (!password) { setLock((s) => withError(s, tr('Bitte gib dein Passwort ein.', 'Please enter your password.'))); return; }
+    setLock(working);
     try {
       const now = Date.now();
       const result = await unlockVault(config, password, now);
@@ -150,40 +146,40 @@ export function AuthGate({ children }: { children: ReactNode }) {
       if (result.ok) {
         setVaultKey(result.dek);
         void encryptSideStores().catch(() => {});
-        setLock((s) => ({ ...s, busy: false, error: '', now }));
+        setLock((s) => unlocked(s, now));
         setFormKey((k) => k + 1);
         setLocked(false);
       } else {
-        setLock((s) => ({ ...s, busy: false, now, error: unlockFailureMessage(result) }));
+        setLock((s) => failed(s, unlockFailureMessage(result), now));
       }
     } catch (err) {
-      setLock((s) => ({ ...s, busy: false, error: err instanceof Error && err.message ? err.message : tr('Entsperren fehlgeschlagen. Bitte versuche es erneut.', 'Unlocking failed. Please try again.') }));
+      setLock((s) => failed(s, err instanceof Error && err.message ? err.message : tr('Entsperren fehlgeschlagen. Bitte versuche es erneut.', 'Unlocking failed. Please try again.')));
     }
   }, [config, lock.busy, store]);
 
   const recover = useCallback(async (code: string, next: string, confirm: string) => {
     if (lock.busy || !config) return;
     const invalid = recoveryFormError(next, confirm);
-    if (invalid) { setLock((s) => ({ ...s, error: invalid })); return; }
-    setLock((s) => ({ ...s, busy: true, error: '' }));
+    if (invalid) { setLock((s) => withError(s, invalid)); return; }
+    setLock(working);
     try {
       const result = await resetWithRecoveryCode(config, code, next);
       setVaultKey(result.dek);
       void encryptSideStores().catch(() => {});
       store(result.config);
-      setLock((s) => ({ ...s, busy: false, mode: 'recovery-done', recoveryCode: result.newRecoveryCode }));
+      setLock((s) => recovered(s, result.newRecoveryCode));
       setFormKey((k) => k + 1);
     } catch (err) {
-      setLock((s) => ({ ...s, busy: false, error: err instanceof Error && err.message ? err.message : tr('Wiederherstellung fehlgeschlagen. Bitte prüfe den Code.', 'Recovery failed. Please check the code.') }));
+      setLock((s) => failed(s, err instanceof Error && err.message ? err.message : tr('Wiederherstellung fehlgeschlagen. Bitte prüfe den Code.', 'Recovery failed. Please check the code.')));
     }
   }, [config, lock.busy, store]);
 
   const finishRecovery = useCallback(() => {
-    setLock((s) => ({ ...s, mode: 'login', recoveryCode: null, error: '' }));
+    setLock(recoveryFinished);
     setLocked(false);
   }, []);
 
-  const setMode = useCallback((mode: LockMode) => setLock((s) => ({ ...s, mode, error: '' })), []);
+  const setMode = useCallback((mode: LockMode) => setLock((s) => withMode(s, mode)), []);
 
   const enableAuth = useCallback<AuthContextValue['enableAuth']>(async ({ passphrase, displayName, autoLockMinutes }) => {
     const setup = await setupVault({ passphrase, displayName, autoLockMinutes });
