@@ -1,16 +1,15 @@
 // The plan store benchmark scenario, shared by the Node run (fake-indexeddb) and the Chromium page
-// (real IndexedDB and Web Crypto): a large plan saved, loaded and changed with the vault off and on.
-import { planSchema, type Plan } from '@/lib/plan';
+// (real IndexedDB and Web Crypto): the benches' large plan saved, loaded and changed with the vault
+// off and on.
 import {
-  PlanController, applyVaultKey, configureStorage, createEmptyPlan, loadPlan, savePlan, setVaultKey,
+  PlanController, applyVaultKey, configureStorage, loadPlan, savePlan, setVaultKey,
   type StorageEnvironment,
 } from '@/lib/store';
 import { backupJson, parseBackup } from '@/lib/backup';
 import { setupVault, writeAuthConfig } from '@/lib/vault';
-import { addDays } from '@/lib/dates';
+import { largePlan } from './largePlan';
 
-export const scenarioToday = '2025-03-10';
-const stamp = '2025-03-10T00:00:00.000Z';
+const scenarioToday = '2025-03-10';
 
 export interface ScenarioRow {
   name: string;
@@ -18,21 +17,6 @@ export interface ScenarioRow {
   runs: number;
   baseline?: string;
   note?: string;
-}
-
-/** 3,000 payments and 20,000 bookings. */
-export function largePlan(): Plan {
-  const base = createEmptyPlan(scenarioToday);
-  const events = Array.from({ length: 3000 }, (_, i) => ({
-    id: `event-${i}`, title: `Zahlung ${i}`, category: i % 3 ? 'Wohnen' : 'Freizeit', direction: i % 10 ? 'expense' : 'income',
-    amountCents: 1000 + i, recurrenceType: i % 4 ? 'monthly' : 'once', startDate: addDays(scenarioToday, i % 365),
-    nextOccurrenceDate: addDays(scenarioToday, i % 365), accountId: 'primary', createdAt: stamp, updatedAt: stamp,
-  }));
-  const transactions = Array.from({ length: 20000 }, (_, i) => ({
-    id: `tx-${i}`, date: addDays(scenarioToday, -(i % 720)), amountCents: -((i * 37) % 50000), counterparty: `Händler ${i % 400}`,
-    purpose: `Kartenzahlung ${i}`, importedAt: stamp, sourceName: 'Kontoauszug.csv', accountId: 'primary',
-  }));
-  return planSchema.parse({ ...base, events, transactions });
 }
 
 function median(values: number[]): number {
