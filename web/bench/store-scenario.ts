@@ -6,7 +6,10 @@ import {
   type StorageEnvironment,
 } from '@/lib/store';
 import { backupJson, parseBackup } from '@/lib/backup';
-import { setupVault, writeAuthConfig } from '@/lib/vault';
+import { base64ToBytes, encryptJsonBytes, setupVault, writeAuthConfig } from '@/lib/vault';
+import type { Plan } from '@/lib/plan';
+import { validatePlan } from '@/lib/store';
+import { planJsonBytes } from '@/lib/store/planJson';
 import { largePlan } from './largePlan';
 
 const scenarioToday = '2025-03-10';
@@ -86,9 +89,44 @@ export async function runStoreScenario(platform: ScenarioPlatform): Promise<Scen
     controller.stop();
     setVaultKey(null);
   }
-  configureStorage(await platform.reset());
+  const env = await platform.reset();
+  configureStorage(env);
   await run('backupJson + parseBackup', undefined, async () => parseBackup(await backupJson(plan, '1.0.11')), 7);
+  await formCost(env.indexedDB!, plan, (op, medianMs, runs, note, baseline) => rows.push({
+    name: name(op), medianMs, runs, note, ...(baseline ? { baseline: name(baseline) } : {}),
+  }));
   return rows;
+}
+
+/**
+ * What the stored form of a sealed plan costs: the envelope with its ciphertext as Base64 text,
+ * against the same ciphertext as bytes, each written to a database of its own.
+ */
+async function formCost(
+  factory: IDBFactory, plan: Plan, add: (op: string, medianMs: number, runs: number, note: string, baseline?: string) => void,
+): Promise<void> {
+  const { dek } = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
+  const json = planJsonBytes(validatePlan(plan));
+  const envelope = await encryptJsonBytes(dek, json);
+  const binary = { ...envelope, ciphertext: base64ToBytes(envelope.ciphertext) };
+  const db = await new Promise<IDBDatabase>((resolve, reject) => {
+    const request = factory.open('vellanorda-bench-form', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('plans');
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const write = (value: unknown) => new Promise<void>((resolve, reject) => {
+    const tx = db.transaction('plans', 'readwrite');
+    tx.objectStore('plans').put(value, 'active');
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(tx.error);
+  });
+  const sealed = 'write of the sealed plan, ciphertext as Base64 text';
+  const bytes = 'write of the sealed plan, ciphertext as bytes';
+  add(bytes, await measure(() => write(binary), 9), 9, 'for comparison; not the stored form');
+  add(sealed, await measure(() => write(envelope), 9), 9, 'the stored form', bytes);
+  add('seal the plan, Base64 text', await measure(() => encryptJsonBytes(dek, json), 9), 9, 'encryption and Base64 of the plan text');
+  db.close();
 }
 
 /** Vault on/off ratios of the rows, for the log. */
