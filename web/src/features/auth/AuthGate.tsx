@@ -1,13 +1,14 @@
 'use client';
 import { createContext, Suspense, use, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
-  clearAuthConfig, cryptoAvailable as detectCrypto, lockoutRemainingMs, readAuthConfig, resetWithRecoveryCode, setupVault,
-  unlockVault, VaultCryptoError, writeAuthConfig, changePassphrase as changeVaultPassphrase, authConfigKey, type AuthConfig,
+  cryptoAvailable as detectCrypto, lockoutRemainingMs, readAuthConfig, VaultCryptoError, writeAuthConfig, authConfigKey,
+  type AuthConfig,
 } from '@/lib/vault';
-import { applyVaultKey, currentVaultKey, encryptSideStores, setVaultKey } from '@/lib/store';
+import { currentVaultKey, setVaultKey } from '@/lib/store';
 import { tr } from '@/lib/i18n';
 import { applyTheme, readTheme } from '@/features/theme/themes';
-import { recoveryFormError, startIdleLock, unlockFailureMessage, verifyPassphraseForDisable } from './logic';
+import { recoveryFormError, startIdleLock, unlockFailureMessage } from './logic';
+import { changeVaultPassword, recoverWithCode, switchVaultOff, switchVaultOn, unlockWithPassword } from './vaultFlows';
 import { LockScreen } from './LockScreen';
 import {
   atTime, failed, initialLockState, locked as lockedState, recovered, recoveryFinished, unlocked, working, withError, withMode,
@@ -141,11 +142,9 @@ export function AuthGate({ children }: { children: ReactNode }) {
     setLock(working);
     try {
       const now = Date.now();
-      const result = await unlockVault(config, password, now);
-      store(result.config);
+      const result = await unlockWithPassword(config, password, now);
+      setConfig(result.config);
       if (result.ok) {
-        setVaultKey(result.dek);
-        void encryptSideStores().catch(() => {});
         setLock((s) => unlocked(s, now));
         setFormKey((k) => k + 1);
         setLocked(false);
@@ -155,7 +154,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
     } catch (err) {
       setLock((s) => failed(s, err instanceof Error && err.message ? err.message : tr('Entsperren fehlgeschlagen. Bitte versuche es erneut.', 'Unlocking failed. Please try again.')));
     }
-  }, [config, lock.busy, store]);
+  }, [config, lock.busy]);
 
   const recover = useCallback(async (code: string, next: string, confirm: string) => {
     if (lock.busy || !config) return;
@@ -163,16 +162,14 @@ export function AuthGate({ children }: { children: ReactNode }) {
     if (invalid) { setLock((s) => withError(s, invalid)); return; }
     setLock(working);
     try {
-      const result = await resetWithRecoveryCode(config, code, next);
-      setVaultKey(result.dek);
-      void encryptSideStores().catch(() => {});
-      store(result.config);
+      const result = await recoverWithCode(config, code, next);
+      setConfig(result.config);
       setLock((s) => recovered(s, result.newRecoveryCode));
       setFormKey((k) => k + 1);
     } catch (err) {
       setLock((s) => failed(s, err instanceof Error && err.message ? err.message : tr('Wiederherstellung fehlgeschlagen. Bitte prüfe den Code.', 'Recovery failed. Please check the code.')));
     }
-  }, [config, lock.busy, store]);
+  }, [config, lock.busy]);
 
   const finishRecovery = useCallback(() => {
     setLock(recoveryFinished);
@@ -182,14 +179,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const setMode = useCallback((mode: LockMode) => setLock((s) => withMode(s, mode)), []);
 
   const enableAuth = useCallback<AuthContextValue['enableAuth']>(async ({ passphrase, displayName, autoLockMinutes }) => {
-    const setup = await setupVault({ passphrase, displayName, autoLockMinutes });
-    writeAuthConfig(setup.config);
-    try {
-      await applyVaultKey(setup.dek);
-    } catch (err) {
-      if (currentVaultKey() === null) clearAuthConfig();
-      throw err;
-    }
+    const setup = await switchVaultOn({ passphrase, displayName, autoLockMinutes });
     setConfig(setup.config);
     setLocked(false);
     return { recoveryCode: setup.recoveryCode };
@@ -198,10 +188,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const disableAuth = useCallback<AuthContextValue['disableAuth']>(async (passphrase) => {
     const current = readAuthConfig() ?? config;
     if (!current) return;
-    const { dek } = await verifyPassphraseForDisable(current, passphrase, Date.now(), (c) => { writeAuthConfig(c); setConfig(c); });
-    setVaultKey(dek);
-    await applyVaultKey(null);
-    clearAuthConfig();
+    await switchVaultOff(current, passphrase, Date.now(), (c) => { writeAuthConfig(c); setConfig(c); });
     setConfig(null);
     setLocked(false);
   }, [config]);
@@ -209,10 +196,8 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const changePassphrase = useCallback<AuthContextValue['changePassphrase']>(async (current, next) => {
     const stored = readAuthConfig() ?? config;
     if (!stored) throw new VaultCryptoError(tr('Lokale Anmeldung ist nicht aktiviert.', 'Local sign-in is not turned on.'));
-    const result = await changeVaultPassphrase(stored, current, next);
-    setVaultKey(result.dek);
-    store(result.config);
-  }, [config, store]);
+    setConfig(await changeVaultPassword(stored, current, next));
+  }, [config]);
 
   const setAutoLockMinutes = useCallback((minutes: number) => {
     const stored = readAuthConfig() ?? config;
