@@ -57,6 +57,25 @@ async function dump(name: string, store: string): Promise<Array<{ key: IDBValidK
   });
 }
 
+/**
+ * Writes `active` as another window does, with a new revision, or, without one, as a writer outside
+ * the store must: removing the store's revision.
+ */
+async function putActive(value: unknown, revision?: string): Promise<void> {
+  const db = await new Promise<IDBDatabase>((resolve) => {
+    const r = env.indexedDB.open('vellanorda-local-v1');
+    r.onsuccess = () => resolve(r.result);
+  });
+  await new Promise<void>((resolve) => {
+    const tx = db.transaction('plans', 'readwrite');
+    tx.objectStore('plans').put(value, 'active');
+    if (revision === undefined) tx.objectStore('plans').delete('revision');
+    else tx.objectStore('plans').put(revision, 'revision');
+    tx.oncomplete = () => resolve();
+  });
+  db.close();
+}
+
 function containsPlainPlan(value: unknown): boolean {
   return JSON.stringify(value).includes('"openingBalanceCents"');
 }
@@ -392,20 +411,6 @@ describe('every failure leaves the last good plan readable and unchanged', () =>
 });
 
 describe('a stored value written behind this page\'s back', () => {
-  /** Writes `active` as a writer outside the store must: without the store's revision. */
-  async function putActive(value: unknown): Promise<void> {
-    const db = await new Promise<IDBDatabase>((resolve) => {
-      const r = env.indexedDB.open('vellanorda-local-v1');
-      r.onsuccess = () => resolve(r.result);
-    });
-    await new Promise<void>((resolve) => {
-      const tx = db.transaction('plans', 'readwrite');
-      tx.objectStore('plans').put(value, 'active');
-      tx.objectStore('plans').delete('revision');
-      tx.oncomplete = () => resolve();
-    });
-    db.close();
-  }
 
   // Changes one Base64 character in the middle, which always changes a decoded byte: near the
   // end, a character's low bits may be padding that decoding ignores.
@@ -513,17 +518,7 @@ describe('what the store remembers', () => {
       // Another window saves: its plan and a new revision.
       const theirs = withEvent((await loadPlan())!, 'Fremd');
       const value = dek ? await encryptJson(dek, theirs) : new TextEncoder().encode(JSON.stringify(theirs));
-      const db = await new Promise<IDBDatabase>((resolve) => {
-        const r = env.indexedDB.open('vellanorda-local-v1');
-        r.onsuccess = () => resolve(r.result);
-      });
-      await new Promise<void>((resolve) => {
-        const tx = db.transaction('plans', 'readwrite');
-        tx.objectStore('plans').put(value, 'active');
-        tx.objectStore('plans').put('their-revision', 'revision');
-        tx.oncomplete = () => resolve();
-      });
-      db.close();
+      await putActive(value, 'their-revision');
       get.mockClear();
       const saved = await savePlan((stored) => withEvent(stored!, 'Vier'));
       expect(saved.events.map((e) => e.title)).toEqual(['Eins', 'Zwei', 'Drei', 'Fremd', 'Vier']);
