@@ -179,12 +179,17 @@ async function readRecords(db: IDBDatabase): Promise<StoreRecords[]> {
   return out;
 }
 
-/** Creates the database, filled with the records, in one version-change transaction. */
+/**
+ * Creates the database, filled with the records, in one version-change transaction. Raises when the
+ * database exists already, so nothing is taken for written that was not.
+ */
 function createFilled(factory: IDBFactory, name: string, upgrade: Upgrade, records: StoreRecords[]): Promise<void> {
   return new Promise((resolve, reject) => {
     const request = factory.open(name, 1);
     let failure: unknown = null;
+    let created = false;
     request.onupgradeneeded = () => {
+      created = true;
       const db = request.result;
       const tx = request.transaction!;
       try {
@@ -205,26 +210,39 @@ function createFilled(factory: IDBFactory, name: string, upgrade: Upgrade, recor
     };
     request.onsuccess = () => {
       request.result.close();
-      resolve();
+      if (created) resolve();
+      else reject(new Error(`${name} exists already`));
     };
     request.onerror = () => reject(failure ?? request.error ?? new Error(`Could not create ${name}`));
   });
 }
 
-/** After a rebuild cut short: creates the database from its copy when it is missing, then drops the copy. */
+function holdsRecords(records: StoreRecords[]): boolean {
+  return records.some((store) => store.values.length > 0);
+}
+
+/**
+ * After a rebuild cut short: creates the database from its copy when it is missing (or was created
+ * empty meanwhile), then drops the copy. Waits while a rebuild of the database runs.
+ */
 async function finishRebuild(factory: IDBFactory, name: string, upgrade: Upgrade): Promise<void> {
-  const names = await databaseNames(factory);
-  if (!names || !names.has(name + copySuffix)) return;
+  if (typeof factory.databases !== 'function') return;
   await withLock(name, async () => {
-    const now = await databaseNames(factory);
-    if (!now || !now.has(name + copySuffix)) return;
-    if (!now.has(name)) {
-      const copy = await openExisting(factory, name + copySuffix);
-      if (!copy) return;
-      const records = await readRecords(copy);
-      copy.close();
-      await createFilled(factory, name, upgrade, records);
+    const names = (await databaseNames(factory))!;
+    if (!names.has(name + copySuffix)) return;
+    const copy = await openExisting(factory, name + copySuffix);
+    if (!copy) return;
+    const records = await readRecords(copy);
+    copy.close();
+    let restore = !names.has(name);
+    if (!restore) {
+      const db = await openExisting(factory, name);
+      const current = db ? await readRecords(db) : [];
+      db?.close();
+      restore = !holdsRecords(current) && holdsRecords(records);
+      if (restore) await deleteWhole(factory, name);
     }
+    if (restore) await createFilled(factory, name, upgrade, records);
     await deleteWhole(factory, name + copySuffix);
   });
 }

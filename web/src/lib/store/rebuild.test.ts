@@ -65,10 +65,11 @@ describe('writing the databases afresh when the vault is switched on', () => {
 
   // A page that died during the rebuild leaves the copy, with or without the database.
   it.each([
-    ['only the copy', false, 'Kopie'],
-    ['the copy and the database', true, 'Original'],
+    ['only the copy', null, 'Kopie'],
+    ['the copy and the database', { active: planJsonBytes(withEvent('Original')) }, 'Original'],
+    ['the copy and an empty database made meanwhile', {}, 'Kopie'],
   ])('starts on the last written plan when it finds %s', async (_, original, title) => {
-    if (original) await createPlansDatabase('vellanorda-local-v1', { active: planJsonBytes(withEvent('Original')) });
+    if (original) await createPlansDatabase('vellanorda-local-v1', original);
     await createPlansDatabase('vellanorda-local-v1-copy', { active: planJsonBytes(withEvent('Kopie')) });
 
     expect((await loadPlan())!.events[0].title).toBe(title);
