@@ -70,7 +70,7 @@ function openLog(): Promise<IDBDatabase> {
 }
 
 /** Writes the log database afresh, dropping earlier forms of its entries from the engine's files. */
-export function rebuildActivity(): Promise<boolean> {
+export function rebuildActivity(): Promise<void> {
   return rebuildDatabase(databaseName, createLogStore);
 }
 

@@ -41,7 +41,7 @@ function openSnapshots(): Promise<IDBDatabase> {
 }
 
 /** Writes the restore point database afresh, dropping earlier forms of its values from the engine's files. */
-export function rebuildRestorePoints(): Promise<boolean> {
+export function rebuildRestorePoints(): Promise<void> {
   return rebuildDatabase(databaseName, createSnapshotsStore);
 }
 

@@ -223,43 +223,44 @@ function holdsRecords(records: StoreRecords[]): boolean {
 
 /**
  * After a rebuild cut short: creates the database from its copy when it is missing (or was created
- * empty meanwhile), then drops the copy. Waits while a rebuild of the database runs.
+ * empty meanwhile), then drops the copy. Runs under the database's lock.
  */
+async function recoverFromCopy(factory: IDBFactory, name: string, upgrade: Upgrade): Promise<void> {
+  const names = (await databaseNames(factory))!;
+  if (!names.has(name + copySuffix)) return;
+  const copy = await openExisting(factory, name + copySuffix);
+  if (!copy) return;
+  const records = await readRecords(copy);
+  copy.close();
+  let restore = !names.has(name);
+  if (!restore) {
+    const db = await openExisting(factory, name);
+    const current = db ? await readRecords(db) : [];
+    db?.close();
+    restore = !holdsRecords(current) && holdsRecords(records);
+    if (restore) await deleteWhole(factory, name);
+  }
+  if (restore) await createFilled(factory, name, upgrade, records);
+  await deleteWhole(factory, name + copySuffix);
+}
+
+/** Before a database is opened: finishes a rebuild cut short, or waits for one that runs. */
 async function finishRebuild(factory: IDBFactory, name: string, upgrade: Upgrade): Promise<void> {
   if (typeof factory.databases !== 'function') return;
-  await withLock(name, async () => {
-    const names = (await databaseNames(factory))!;
-    if (!names.has(name + copySuffix)) return;
-    const copy = await openExisting(factory, name + copySuffix);
-    if (!copy) return;
-    const records = await readRecords(copy);
-    copy.close();
-    let restore = !names.has(name);
-    if (!restore) {
-      const db = await openExisting(factory, name);
-      const current = db ? await readRecords(db) : [];
-      db?.close();
-      restore = !holdsRecords(current) && holdsRecords(records);
-      if (restore) await deleteWhole(factory, name);
-    }
-    if (restore) await createFilled(factory, name, upgrade, records);
-    await deleteWhole(factory, name + copySuffix);
-  });
+  await withLock(name, () => recoverFromCopy(factory, name, upgrade));
 }
 
 /**
  * Writes the database afresh with the records it holds now, so that no earlier form of them stays
- * in the engine's files. Resolves false, with nothing changed, where the platform cannot list its
- * databases (a copy left by a crash could not be found again).
+ * in the engine's files. Does nothing where the platform cannot list its databases: a copy left by
+ * a crash could not be found again.
  */
-export async function rebuildDatabase(name: string, upgrade: Upgrade): Promise<boolean> {
+export async function rebuildDatabase(name: string, upgrade: Upgrade): Promise<void> {
   const factory = storageEnvironment().indexedDB;
   if (!factory) throw new Error('IndexedDB is not available');
-  if (!(await databaseNames(factory))) return false;
+  if (typeof factory.databases !== 'function') return;
   await withLock(name, async () => {
-    const names = (await databaseNames(factory))!;
-    if (names.has(name + copySuffix)) await deleteWhole(factory, name + copySuffix);
-    if (!names.has(name)) return;
+    await recoverFromCopy(factory, name, upgrade);
     // The cached connection of this page closes itself on the deletion's version change.
     const db = await openExisting(factory, name);
     if (!db) return;
@@ -270,5 +271,4 @@ export async function rebuildDatabase(name: string, upgrade: Upgrade): Promise<b
     await createFilled(factory, name, upgrade, records);
     await deleteWhole(factory, name + copySuffix);
   });
-  return true;
 }

@@ -16,7 +16,7 @@ export function openPlans(): Promise<IDBDatabase> {
 }
 
 /** Writes the plan database afresh, dropping every earlier form of its values from the engine's files. */
-export function rebuildPlans(): Promise<boolean> {
+export function rebuildPlans(): Promise<void> {
   return rebuildDatabase(plansDatabaseName, createPlansStore);
 }
 
