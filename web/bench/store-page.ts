@@ -2,7 +2,7 @@
 import { runStoreScenario, type ScenarioRow } from './store-scenario';
 import { appVersionKey } from '@/lib/store';
 
-const databases = ['vellanorda-local-v1', 'vellanorda-snapshots-v1', 'vellanorda-activity-v1'];
+const databases = ['vellanorda-local-v1', 'vellanorda-snapshots-v1', 'vellanorda-activity-v1', 'vellanorda-bench-form'];
 
 function deleteDatabase(name: string): Promise<void> {
   return new Promise((resolve, reject) => {

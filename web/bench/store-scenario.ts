@@ -1,16 +1,18 @@
 // The plan store benchmark scenario, shared by the Node run (fake-indexeddb) and the Chromium page
-// (real IndexedDB and Web Crypto): a large plan saved, loaded and changed with the vault off and on.
-import { planSchema, type Plan } from '@/lib/plan';
+// (real IndexedDB and Web Crypto): the benches' large plan saved, loaded and changed with the vault
+// off and on.
 import {
-  PlanController, applyVaultKey, configureStorage, createEmptyPlan, loadPlan, savePlan, setVaultKey,
+  PlanController, applyVaultKey, configureStorage, loadPlan, savePlan, setVaultKey,
   type StorageEnvironment,
 } from '@/lib/store';
 import { backupJson, parseBackup } from '@/lib/backup';
-import { setupVault, writeAuthConfig } from '@/lib/vault';
-import { addDays } from '@/lib/dates';
+import { base64ToBytes, encryptJsonBytes, setupVault, writeAuthConfig } from '@/lib/vault';
+import type { Plan } from '@/lib/plan';
+import { validatePlan } from '@/lib/store';
+import { planJsonBytes } from '@/lib/store/planJson';
+import { largePlan } from './largePlan';
 
-export const scenarioToday = '2025-03-10';
-const stamp = '2025-03-10T00:00:00.000Z';
+const scenarioToday = '2025-03-10';
 
 export interface ScenarioRow {
   name: string;
@@ -18,21 +20,6 @@ export interface ScenarioRow {
   runs: number;
   baseline?: string;
   note?: string;
-}
-
-/** 3,000 payments and 20,000 bookings. */
-export function largePlan(): Plan {
-  const base = createEmptyPlan(scenarioToday);
-  const events = Array.from({ length: 3000 }, (_, i) => ({
-    id: `event-${i}`, title: `Zahlung ${i}`, category: i % 3 ? 'Wohnen' : 'Freizeit', direction: i % 10 ? 'expense' : 'income',
-    amountCents: 1000 + i, recurrenceType: i % 4 ? 'monthly' : 'once', startDate: addDays(scenarioToday, i % 365),
-    nextOccurrenceDate: addDays(scenarioToday, i % 365), accountId: 'primary', createdAt: stamp, updatedAt: stamp,
-  }));
-  const transactions = Array.from({ length: 20000 }, (_, i) => ({
-    id: `tx-${i}`, date: addDays(scenarioToday, -(i % 720)), amountCents: -((i * 37) % 50000), counterparty: `Händler ${i % 400}`,
-    purpose: `Kartenzahlung ${i}`, importedAt: stamp, sourceName: 'Kontoauszug.csv', accountId: 'primary',
-  }));
-  return planSchema.parse({ ...base, events, transactions });
 }
 
 function median(values: number[]): number {
@@ -102,9 +89,44 @@ export async function runStoreScenario(platform: ScenarioPlatform): Promise<Scen
     controller.stop();
     setVaultKey(null);
   }
-  configureStorage(await platform.reset());
+  const env = await platform.reset();
+  configureStorage(env);
   await run('backupJson + parseBackup', undefined, async () => parseBackup(await backupJson(plan, '1.0.11')), 7);
+  await formCost(env.indexedDB!, plan, (op, medianMs, runs, note, baseline) => rows.push({
+    name: name(op), medianMs, runs, note, ...(baseline ? { baseline: name(baseline) } : {}),
+  }));
   return rows;
+}
+
+/**
+ * What the stored form of a sealed plan costs: the envelope with its ciphertext as Base64 text,
+ * against the same ciphertext as bytes, each written to a database of its own.
+ */
+async function formCost(
+  factory: IDBFactory, plan: Plan, add: (op: string, medianMs: number, runs: number, note: string, baseline?: string) => void,
+): Promise<void> {
+  const { dek } = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
+  const json = planJsonBytes(validatePlan(plan));
+  const envelope = await encryptJsonBytes(dek, json);
+  const binary = { ...envelope, ciphertext: base64ToBytes(envelope.ciphertext) };
+  const db = await new Promise<IDBDatabase>((resolve, reject) => {
+    const request = factory.open('vellanorda-bench-form', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('plans');
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const write = (value: unknown) => new Promise<void>((resolve, reject) => {
+    const tx = db.transaction('plans', 'readwrite');
+    tx.objectStore('plans').put(value, 'active');
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(tx.error);
+  });
+  const sealed = 'write of the sealed plan, ciphertext as Base64 text';
+  const bytes = 'write of the sealed plan, ciphertext as bytes';
+  add(bytes, await measure(() => write(binary), 9), 9, 'for comparison; not the stored form');
+  add(sealed, await measure(() => write(envelope), 9), 9, 'the stored form', bytes);
+  add('seal the plan, Base64 text', await measure(() => encryptJsonBytes(dek, json), 9), 9, 'encryption and Base64 of the plan text');
+  db.close();
 }
 
 /** Vault on/off ratios of the rows, for the log. */

@@ -80,7 +80,10 @@ export function withSiteAndBrowser(): SiteAndBrowser {
   };
 }
 
-/** Stores `plan` as the active plan in the page's IndexedDB; the page shows it after a reload. */
+/**
+ * Stores `plan` as the active plan in the page's IndexedDB, as a writer outside the store: without the
+ * store's revision, so an open page reads it afresh at its next change; the page shows it after a reload.
+ */
 export async function putActivePlan(page: Page, plan: unknown): Promise<void> {
   const json: unknown = JSON.parse(JSON.stringify(plan));
   await page.evaluate(async (stored: unknown) => {
@@ -89,6 +92,7 @@ export async function putActivePlan(page: Page, plan: unknown): Promise<void> {
       open.onsuccess = () => {
         const tx = open.result.transaction('plans', 'readwrite');
         tx.objectStore('plans').put(stored, 'active');
+        tx.objectStore('plans').delete('revision');
         tx.oncomplete = () => { open.result.close(); resolve(); };
         tx.onerror = () => reject(tx.error);
       };

@@ -15,6 +15,8 @@ let gateway: FakeAiGateway;
 let page: Page;
 /** Every request the page and its workers made. */
 const requested: string[] = [];
+/** Console errors of the page and its workers. */
+const consoleErrors: string[] = [];
 
 const b64 = (bytes: Uint8Array) => Buffer.from(bytes).toString('base64');
 
@@ -37,6 +39,9 @@ beforeAll(async () => {
   const context = await browser.newContext();
   context.on('request', (request) => requested.push(request.url()));
   page = await context.newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push(message.text());
+  });
   await page.goto(site.baseUrl + '/__readers-probe.html');
   await page.waitForFunction(() => !!(window as unknown as { __readers?: unknown }).__readers);
 }, 120_000);
@@ -78,9 +83,14 @@ describe('PDF and photo readers in Chromium', () => {
     expect(requested.some((url) => /\/ocr\/tesseract-core-(relaxedsimd-|simd-)?lstm\.wasm\.js$/.test(url))).toBe(true);
   }, 60_000);
 
-  it('passes on the failure for an empty image instead of hanging', async () => {
-    const outcome = await call('ocrImage', '');
-    expect(outcome).toMatchObject({ ok: false, error: expect.stringMatching(/image/i) });
+  it.each([
+    ['an empty image', new Uint8Array(0)],
+    ['a damaged photo', textPng(receiptLines).slice(0, 200)],
+  ])('fails for %s with the reader\'s message, without hanging or console errors', async (_, bytes) => {
+    consoleErrors.length = 0;
+    const outcome = await call('ocrImage', b64(bytes));
+    expect(outcome).toMatchObject({ ok: false, error: 'Das Bild ließ sich nicht lesen.' });
+    expect(consoleErrors).toEqual([]);
   }, 30_000);
 });
 

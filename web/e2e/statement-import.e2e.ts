@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { createEmptyPlan } from '../src/lib/store';
 import type { Plan } from '../src/lib/plan';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { windows1252 } from '../src/features/import/__fixtures__/formats';
 import { expectNoSeriousAxe, germanLeftInEnglish, withSiteAndBrowser } from './harness';
@@ -75,6 +76,35 @@ describe.concurrent('statement import from the settings page', () => {
       expect(await storedText(page), label).toBe(before);
     }
     expect(errors).toEqual([]);
+    await context.close();
+  }, long);
+
+  it('refuses a statement of 200,000 lines with the bookings limit while the page stays responsive', async () => {
+    const { page, context, errors } = await openSettings(emptyPlan());
+    const before = await storedText(page);
+    const lines = Array.from({ length: 200_000 }, (_, i) =>
+      `${String(1 + (i % 28)).padStart(2, '0')}.02.25;L${i % 9};x;-${1 + (i % 9)},${String(i % 100).padStart(2, '0')}`);
+    const big = Buffer.from(windows1252(['Buchungstag;Empfänger;Verwendungszweck;Betrag', ...lines].join('\r\n') + '\r\n'));
+    expect(big.length).toBeGreaterThan(4_000_000);
+    expect(big.length).toBeLessThan(5_242_880);
+    await page.evaluate(() => {
+      const probe = window as unknown as { longTasks: number[] };
+      probe.longTasks = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) probe.longTasks.push(Math.round(entry.duration));
+      }).observe({ type: 'longtask' });
+    });
+    // Handed over as a path: a file passed as bytes is decoded by the test driver inside the page.
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vellanorda-statement-')), 'gross.csv');
+    fs.writeFileSync(file, big);
+    await page.locator('[data-testid="statement-import-input"]').setInputFiles(file);
+    await page.getByRole('alert').filter({ hasText: 'Zu viele Buchungen: VELLANORDA speichert höchstens 20.000 Buchungen.' }).waitFor(slow);
+    const longTasks = await page.evaluate(() => (window as unknown as { longTasks: number[] }).longTasks);
+    expect(longTasks.filter((ms) => ms > 200)).toEqual([]);
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(await storedText(page)).toBe(before);
+    expect(errors).toEqual([]);
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
     await context.close();
   }, long);
 
@@ -182,6 +212,20 @@ describe.concurrent('statement import from the settings page', () => {
     const stored = await storedPlan(page);
     expect(stored.transactions).toHaveLength(22);
     expect([stored.account.statementKeys?.length, stored.accounts.map((x) => x.name)]).toEqual([1, ['Konto …3000']]);
+
+    // The same files again: every booking is known, so there is nothing to import.
+    const before = await storedText(page);
+    await choose(page, files);
+    await dialog.waitFor(slow);
+    await dialog.getByText('0 neu · 12 schon importiert').waitFor();
+    await dialog.getByText('0 neu · 10 schon importiert').waitFor();
+    for (let i = 0; i < 3; i++) await dialog.getByRole('button', { name: 'Weiter' }).click();
+    await dialog.getByText(/^Nichts zu importieren/).waitFor();
+    expect(await dialog.getByRole('button', { name: 'Importieren' }).isDisabled()).toBe(true);
+    for (let i = 0; i < 3; i++) await dialog.getByRole('button', { name: 'Zurück' }).click();
+    await dialog.getByRole('button', { name: 'Abbrechen' }).click();
+    await dialog.waitFor({ state: 'detached', ...slow });
+    expect(await storedText(page)).toBe(before);
     expect(errors).toEqual([]);
     await context.close();
   }, long);

@@ -38,15 +38,21 @@ async function withPlan(context: BrowserContext, plan: Plan, base = env.site.bas
   return page;
 }
 
-/** Every value of the plan, restore-point and activity databases, as stored. */
+/** Every value of the plan, restore-point and activity databases, as stored (without the plan's revision, a random text). */
 const storedValues = (page: Page) => page.evaluate(async () => {
   const dump = (name: string, store: string) => new Promise<unknown[]>((resolve, reject) => {
     const open = indexedDB.open(name);
     open.onsuccess = () => {
       const db = open.result;
       if (!db.objectStoreNames.contains(store)) { db.close(); resolve([]); return; }
-      const request = db.transaction(store).objectStore(store).getAll();
-      request.onsuccess = () => { db.close(); resolve(request.result as unknown[]); };
+      const values: unknown[] = [];
+      const request = db.transaction(store).objectStore(store).openCursor();
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) { db.close(); resolve(values); return; }
+        if (cursor.key !== 'revision') values.push(cursor.value);
+        cursor.continue();
+      };
       request.onerror = () => reject(request.error);
     };
     open.onerror = () => reject(open.error);

@@ -1,14 +1,19 @@
 'use client';
 import { createContext, Suspense, use, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
-  clearAuthConfig, cryptoAvailable as detectCrypto, lockoutRemainingMs, readAuthConfig, resetWithRecoveryCode, setupVault,
-  unlockVault, VaultCryptoError, writeAuthConfig, changePassphrase as changeVaultPassphrase, authConfigKey, type AuthConfig,
+  cryptoAvailable as detectCrypto, lockoutRemainingMs, readAuthConfig, VaultCryptoError, writeAuthConfig, authConfigKey,
+  type AuthConfig,
 } from '@/lib/vault';
-import { applyVaultKey, currentVaultKey, encryptSideStores, setVaultKey } from '@/lib/store';
+import { currentVaultKey, setVaultKey } from '@/lib/store';
 import { tr } from '@/lib/i18n';
 import { applyTheme, readTheme } from '@/features/theme/themes';
-import { recoveryFormError, startIdleLock, unlockFailureMessage, verifyPassphraseForDisable } from './logic';
-import { LockScreen, type LockMode } from './LockScreen';
+import { recoveryFormError, startIdleLock, unlockFailureMessage } from './logic';
+import { changeVaultPassword, recoverWithCode, switchVaultOff, switchVaultOn, unlockWithPassword } from './vaultFlows';
+import { LockScreen } from './LockScreen';
+import {
+  atTime, failed, initialLockState, locked as lockedState, recovered, recoveryFinished, unlocked, working, withError, withMode,
+  type LockMode, type LockState,
+} from './lockState';
 
 export interface AuthContextValue {
   cryptoAvailable: boolean;
@@ -35,14 +40,6 @@ const AuthContext = createContext<AuthContextValue>(outside);
 
 export function useAuth(): AuthContextValue {
   return useContext(AuthContext);
-}
-
-export interface LockState {
-  mode: LockMode;
-  busy: boolean;
-  error: string;
-  now: number;
-  recoveryCode: string | null;
 }
 
 const never = new Promise<never>(() => {});
@@ -73,7 +70,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const [locked, setLocked] = useState(false);
   const [hydrated, setHydrated] = useState(false);
   const [crypto, setCrypto] = useState(false);
-  const [lock, setLock] = useState<LockState>({ mode: 'login', busy: false, error: '', now: 0, recoveryCode: null });
+  const [lock, setLock] = useState<LockState>(initialLockState);
   const [formKey, setFormKey] = useState(0);
 
   const started = useRef(false);
@@ -84,7 +81,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
     setConfig(stored);
     setLocked(!!stored?.enabled && currentVaultKey() === null);
     setCrypto(detectCrypto());
-    setLock((s) => ({ ...s, now: Date.now() }));
+    setLock((s) => atTime(s, Date.now()));
     setHydrated(true);
   }, []);
 
@@ -101,7 +98,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const lockNow = useCallback(() => {
     if (!readAuthConfig()?.enabled && !enabled) return;
     setVaultKey(null);
-    setLock((s) => ({ ...s, mode: 'login', error: '', busy: false }));
+    setLock(lockedState);
     setFormKey((k) => k + 1);
     setLocked(true);
   }, [enabled]);
@@ -134,66 +131,55 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const remaining = config ? lockoutRemainingMs(config, lock.now) : 0;
   useEffect(() => {
     if (!locked || !config || config.lockedUntil === null) return;
-    setLock((s) => ({ ...s, now: Date.now() }));
-    const timer = setInterval(() => setLock((s) => ({ ...s, now: Date.now() })), 500);
+    setLock((s) => atTime(s, Date.now()));
+    const timer = setInterval(() => setLock((s) => atTime(s, Date.now())), 500);
     return () => clearInterval(timer);
   }, [locked, config]);
 
   const unlock = useCallback(async (password: string) => {
     if (lock.busy || !config) return;
-    if (!password) { setLock((s) => ({ ...s, error: tr('Bitte gib dein Passwort ein.', 'Please enter your password.') })); return; }
-    setLock((s) => ({ ...s, busy: true, error: '' }));
+    if (!password) { setLock((s) => withError(s, tr('Bitte gib dein Passwort ein.', 'Please enter your password.'))); return; }
+    setLock(working);
     try {
       const now = Date.now();
-      const result = await unlockVault(config, password, now);
-      store(result.config);
+      const result = await unlockWithPassword(config, password, now);
+      setConfig(result.config);
       if (result.ok) {
-        setVaultKey(result.dek);
-        void encryptSideStores().catch(() => {});
-        setLock((s) => ({ ...s, busy: false, error: '', now }));
+        setLock((s) => unlocked(s, now));
         setFormKey((k) => k + 1);
         setLocked(false);
       } else {
-        setLock((s) => ({ ...s, busy: false, now, error: unlockFailureMessage(result) }));
+        setLock((s) => failed(s, unlockFailureMessage(result), now));
       }
     } catch (err) {
-      setLock((s) => ({ ...s, busy: false, error: err instanceof Error && err.message ? err.message : tr('Entsperren fehlgeschlagen. Bitte versuche es erneut.', 'Unlocking failed. Please try again.') }));
+      setLock((s) => failed(s, err instanceof Error && err.message ? err.message : tr('Entsperren fehlgeschlagen. Bitte versuche es erneut.', 'Unlocking failed. Please try again.')));
     }
-  }, [config, lock.busy, store]);
+  }, [config, lock.busy]);
 
   const recover = useCallback(async (code: string, next: string, confirm: string) => {
     if (lock.busy || !config) return;
     const invalid = recoveryFormError(next, confirm);
-    if (invalid) { setLock((s) => ({ ...s, error: invalid })); return; }
-    setLock((s) => ({ ...s, busy: true, error: '' }));
+    if (invalid) { setLock((s) => withError(s, invalid)); return; }
+    setLock(working);
     try {
-      const result = await resetWithRecoveryCode(config, code, next);
-      setVaultKey(result.dek);
-      void encryptSideStores().catch(() => {});
-      store(result.config);
-      setLock((s) => ({ ...s, busy: false, mode: 'recovery-done', recoveryCode: result.newRecoveryCode }));
+      const result = await recoverWithCode(config, code, next);
+      setConfig(result.config);
+      setLock((s) => recovered(s, result.newRecoveryCode));
       setFormKey((k) => k + 1);
     } catch (err) {
-      setLock((s) => ({ ...s, busy: false, error: err instanceof Error && err.message ? err.message : tr('Wiederherstellung fehlgeschlagen. Bitte prüfe den Code.', 'Recovery failed. Please check the code.') }));
+      setLock((s) => failed(s, err instanceof Error && err.message ? err.message : tr('Wiederherstellung fehlgeschlagen. Bitte prüfe den Code.', 'Recovery failed. Please check the code.')));
     }
-  }, [config, lock.busy, store]);
+  }, [config, lock.busy]);
 
   const finishRecovery = useCallback(() => {
-    setLock((s) => ({ ...s, mode: 'login', recoveryCode: null, error: '' }));
+    setLock(recoveryFinished);
     setLocked(false);
   }, []);
 
-  const setMode = useCallback((mode: LockMode) => setLock((s) => ({ ...s, mode, error: '' })), []);
+  const setMode = useCallback((mode: LockMode) => setLock((s) => withMode(s, mode)), []);
 
   const enableAuth = useCallback<AuthContextValue['enableAuth']>(async ({ passphrase, displayName, autoLockMinutes }) => {
-    const setup = await setupVault({ passphrase, displayName, autoLockMinutes });
-    writeAuthConfig(setup.config);
-    try {
-      await applyVaultKey(setup.dek);
-    } catch (err) {
-      if (currentVaultKey() === null) clearAuthConfig();
-      throw err;
-    }
+    const setup = await switchVaultOn({ passphrase, displayName, autoLockMinutes });
     setConfig(setup.config);
     setLocked(false);
     return { recoveryCode: setup.recoveryCode };
@@ -202,10 +188,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const disableAuth = useCallback<AuthContextValue['disableAuth']>(async (passphrase) => {
     const current = readAuthConfig() ?? config;
     if (!current) return;
-    const { dek } = await verifyPassphraseForDisable(current, passphrase, Date.now(), (c) => { writeAuthConfig(c); setConfig(c); });
-    setVaultKey(dek);
-    await applyVaultKey(null);
-    clearAuthConfig();
+    await switchVaultOff(current, passphrase, Date.now(), (c) => { writeAuthConfig(c); setConfig(c); });
     setConfig(null);
     setLocked(false);
   }, [config]);
@@ -213,10 +196,8 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const changePassphrase = useCallback<AuthContextValue['changePassphrase']>(async (current, next) => {
     const stored = readAuthConfig() ?? config;
     if (!stored) throw new VaultCryptoError(tr('Lokale Anmeldung ist nicht aktiviert.', 'Local sign-in is not turned on.'));
-    const result = await changeVaultPassphrase(stored, current, next);
-    setVaultKey(result.dek);
-    store(result.config);
-  }, [config, store]);
+    setConfig(await changeVaultPassword(stored, current, next));
+  }, [config]);
 
   const setAutoLockMinutes = useCallback((minutes: number) => {
     const stored = readAuthConfig() ?? config;

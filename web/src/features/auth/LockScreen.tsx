@@ -8,9 +8,7 @@ import { LegalDialog } from '@/features/legal/LegalDialog';
 import type { LegalTabId } from '@/features/legal/texts';
 import { saveRecoveryFile } from './recoveryFile';
 import { gateRecoveryFileText, lockoutWarning } from './logic';
-import type { LockState } from './AuthGate';
-
-export type LockMode = 'login' | 'recovery' | 'recovery-done';
+import type { LockMode, LockState } from './lockState';
 
 export function StrengthMeter({ value }: { value: string }) {
   const s = passwordStrength(value);

@@ -3,7 +3,6 @@
 import { useMemo, useState } from 'react';
 import { Sheet } from '@/components/ui';
 import { allAccounts } from '@/features/accounts';
-import { parseAmountText } from '@/features/import';
 import { usePlan } from '@/features/store';
 import { addDays, todayBerlin } from '@/lib/dates';
 import { formatAmount, formatDay, formatSignedAmount } from '@/lib/format';
@@ -13,6 +12,7 @@ import { tryApplyBrokerImport } from './apply';
 import { brokerName } from './parse';
 import { detectSavingsPlans, formatShares } from './savings';
 import type { BrokerImportOptions, BrokerParseResult } from './types';
+import { confirmBrokerImport, readOptionalAmount, takeBalanceAfterEdit } from './wizard';
 import './broker.css';
 
 export interface BrokerWizardProps {
@@ -24,7 +24,6 @@ export interface BrokerWizardProps {
 }
 
 const newAccountValue = '__new__';
-const restoreReason = 'Vor dem Trade-Republic-Import';
 const shownErrors = 30;
 const fullDay: Intl.DateTimeFormatOptions = { day: '2-digit', month: '2-digit', year: 'numeric' };
 
@@ -45,26 +44,6 @@ function preselect(accounts: readonly Account[]): string {
   return accounts.find((a) => /trade\s*republic/i.test(a.name))?.id ?? newAccountValue;
 }
 
-/** Reads an optional euro amount: undefined when empty, null when unreadable. */
-function readOptionalAmount(text: string, allowNegative: boolean): number | null | undefined {
-  if (text.trim() === '') return undefined;
-  const cents = parseAmountText(text);
-  if (cents === null || (!allowNegative && cents < 0)) return null;
-  return cents;
-}
-
-export function importReport(result: { addedTransactions: number; updatedHoldings: number; addedSavingsPlans: number }): string {
-  let text = tr(`${result.addedTransactions} Buchungen aus Trade Republic importiert`, `${result.addedTransactions} bookings imported from Trade Republic`);
-  if (result.updatedHoldings > 0) {
-    text += tr(`, ${result.updatedHoldings} Depot-Position(en) aktualisiert`, `, ${result.updatedHoldings} depot position(s) updated`);
-  }
-  if (result.addedSavingsPlans > 0) {
-    text += result.addedSavingsPlans === 1
-      ? tr(', 1 Sparplan eingeplant', ', 1 savings plan scheduled')
-      : tr(`, ${result.addedSavingsPlans} Sparpläne eingeplant`, `, ${result.addedSavingsPlans} savings plans scheduled`);
-  }
-  return text + '.';
-}
 
 export function BrokerWizard({ fileName, parsed, close, onImported }: BrokerWizardProps) {
   const { plan, replace } = usePlan();
@@ -121,30 +100,17 @@ export function BrokerWizard({ fileName, parsed, close, onImported }: BrokerWiza
     if (blocked || !preview.ok || busy) return;
     setBusy(true);
     setFailure('');
-    const fresh = tryApplyBrokerImport(opened, parsed, options, new Date().toISOString(), fileName || brokerName);
-    let ok = false;
-    if (fresh.ok) {
-      try {
-        ok = await replace(fresh.plan, restoreReason, { bulk: 'import', source: 'csv' }, opened);
-      } catch {
-        ok = false;
-      }
-    }
+    const outcome = await confirmBrokerImport({ plan: opened, parsed, options, sourceName: fileName || brokerName, now: new Date().toISOString(), replace });
     setBusy(false);
-    if (!fresh.ok) {
-      setFailure(fresh.error);
+    if (!outcome.ok) {
+      setFailure(outcome.failure);
       return;
     }
-    if (!ok) {
-      setFailure(tr('Der Import wurde nicht gespeichert. Der Plan ist unverändert.', 'The import was not saved. The plan is unchanged.'));
-      return;
-    }
-    const message = importReport(fresh);
     if (onImported) {
-      onImported(message);
+      onImported(outcome.message);
       close();
     } else {
-      setReport(message);
+      setReport(outcome.message);
     }
   };
 
@@ -230,8 +196,8 @@ export function BrokerWizard({ fileName, parsed, close, onImported }: BrokerWiza
                   type="text" inputMode="decimal" value={balanceText} aria-invalid={balanceInvalid || undefined}
                   aria-describedby={balanceInvalid ? 'broker-balance-error' : 'broker-balance-hint'}
                   onChange={(e) => {
+                    setTakeBalance(takeBalanceAfterEdit(balanceText, e.target.value, takeBalance));
                     setBalanceText(e.target.value);
-                    if (typeof readOptionalAmount(e.target.value, true) === 'number' && readOptionalAmount(balanceText, true) === undefined) setTakeBalance(true);
                   }}
                 />
                 {balanceInvalid ? (

@@ -1,6 +1,6 @@
 // Applying a parsed broker export to a plan: target account, balance, bookings, holdings and savings plans.
 import { findAccount } from '@/features/accounts';
-import { dropBalanceCorrections } from '@/features/capture';
+import { dropBalanceCorrections } from '@/lib/balanceCorrections';
 import { addDays, todayBerlin } from '@/lib/dates';
 import { hash64 } from '@/lib/hash';
 import { tr } from '@/lib/i18n';

@@ -25,6 +25,7 @@ describe('recognising the export', () => {
     ['a bank statement', 'Buchungstag;Wertstellung;Umsatzart;Buchungstext;Betrag;Währung', false],
     ['an unclosed quote', header + '\n"2026-01-01,2026-01-01', false],
     ['an empty text', '', false],
+    ['blank lines and a byte-order mark before the names', '\ufeff\r\n  \r\n' + header, true],
   ])('%s', (_label, text, expected) => {
     expect(isBrokerExport(text)).toBe(expected);
     expect(parseBrokerExport(text) !== null).toBe(expected);

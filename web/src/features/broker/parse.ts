@@ -64,7 +64,21 @@ export function readFixedCell(text: string, decimals: number): number | null {
 
 /** True when the first record of the text is exactly the export's 23 column names. */
 export function isBrokerExport(text: string): boolean {
-  return headerRows(text) !== null;
+  return firstLineMayBeHeader(text) && headerRows(text) !== null;
+}
+
+function isHeader(cells: readonly string[] | undefined): boolean {
+  return cells !== undefined && cells.length === brokerColumns.length && cells.every((cell, i) => cell.trim().toLowerCase() === brokerColumns[i]);
+}
+
+/** The first non-blank line split alone: a large statement is not split whole just to learn it is none. */
+function firstLineMayBeHeader(text: string): boolean {
+  const line = /[^\r\n]*\S[^\r\n]*/.exec(text)?.[0] ?? '';
+  try {
+    return isHeader(splitStatementCsv(line).rows[0]);
+  } catch {
+    return false;
+  }
 }
 
 function headerRows(text: string): string[][] | null {
@@ -74,10 +88,7 @@ function headerRows(text: string): string[][] | null {
   } catch {
     return null;
   }
-  const header = rows[0];
-  if (!header || header.length !== brokerColumns.length) return null;
-  if (!header.every((cell, i) => cell.trim().toLowerCase() === brokerColumns[i])) return null;
-  return rows;
+  return isHeader(rows[0]) ? rows : null;
 }
 
 class LineRejected extends Error {}

@@ -27,6 +27,8 @@ import { projectThrough } from '@/lib/balances';
 import { allAccounts, findAccount } from '@/features/accounts/lookup';
 import type { CaptureKind, SentenceParse, SentenceStatus } from './parser';
 
+export { dropBalanceCorrections } from '@/lib/balanceCorrections';
+
 export type CaptureSource = 'voice' | 'text' | 'receipt' | 'manual';
 
 export interface CaptureDraft {
@@ -170,21 +172,6 @@ export function revertCorrections(plan: Plan, corrections: readonly BalanceCorre
     );
   }
   return next;
-}
-
-function withoutAccountCorrections<T extends { balanceCorrections?: BalanceCorrection[] }>(record: T, accountId: string): T {
-  if (!record.balanceCorrections || !record.balanceCorrections.some((c) => c.accountId === accountId)) return record;
-  return { ...record, balanceCorrections: record.balanceCorrections.filter((c) => c.accountId !== accountId) };
-}
-
-/** Forgets one account's corrections on every record, because a new balance already holds them. */
-export function dropBalanceCorrections(plan: Plan, accountId: string): Plan {
-  return {
-    ...plan,
-    events: plan.events.map((e) => withoutAccountCorrections(e, accountId)),
-    transfers: (plan.transfers ?? []).map((t) => withoutAccountCorrections(t, accountId)),
-    loans: (plan.loans ?? []).map((l) => withoutAccountCorrections(l, accountId)),
-  };
 }
 
 export function cancelLoan(plan: Plan, loanId: string, now: string = new Date().toISOString()): Plan {

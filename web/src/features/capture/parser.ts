@@ -1,18 +1,9 @@
 // German sentence parser for quick capture: fixed keyword rules, regular expressions
 // and a reader for German number words. No learning, no network.
 import { addDays, dayNumber, isValidDate } from '@/lib/dates';
+import { categoryFor, endsWord, hasAnyWord, hasWord, includesAny, type CaptureKind } from '@/lib/categoryWords';
 
-export type CaptureKind =
-  | 'expense'
-  | 'income'
-  | 'gift'
-  | 'refund'
-  | 'withdrawal'
-  | 'deposit'
-  | 'lend'
-  | 'borrow'
-  | 'repay-in'
-  | 'repay-out';
+export { categoryFor, hasWord, type CaptureKind };
 
 export type SentenceCurrency = 'EUR' | 'USD' | 'CHF' | 'GBP';
 export type SentenceStatus = 'done' | 'planned' | 'hypothetical';
@@ -41,22 +32,6 @@ const MAX_DESCRIPTION = 80;
 
 const LOAN_KINDS: readonly CaptureKind[] = ['lend', 'borrow', 'repay-in', 'repay-out'];
 
-function escapeRe(text: string): string {
-  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-}
-
-/** Whole-word (or whole-phrase) test that treats letters of any script as word characters. */
-export function hasWord(text: string, word: string): boolean {
-  return new RegExp(`(?<![\\p{L}\\p{N}])${escapeRe(word)}(?![\\p{L}\\p{N}])`, 'u').test(text);
-}
-
-function hasAnyWord(text: string, words: readonly string[]): boolean {
-  return words.some((w) => hasWord(text, w));
-}
-
-function hasAny(text: string, parts: readonly string[]): boolean {
-  return parts.some((p) => text.includes(p));
-}
 
 // ---------------------------------------------------------------------------
 // Number words
@@ -355,69 +330,6 @@ export function resolveDateWords(text: string, today: string, forward: boolean):
   return null;
 }
 
-// ---------------------------------------------------------------------------
-// Categories
-
-interface CategoryRule {
-  category: string;
-  parts: string[];
-  words?: string[];
-  wordEnds?: string[];
-}
-
-const CATEGORY_RULES: CategoryRule[] = [
-  {
-    category: 'Gastronomie',
-    parts: ['kaffee', 'cappuccino', 'latte', 'espresso', 'café', 'cafe', 'mittagessen', 'abendessen', 'frühstück', 'restaurant', 'döner', 'pizza', 'burger', 'imbiss', 'bier', 'kantine', 'mensa'],
-    words: ['eis'],
-  },
-  {
-    category: 'Lebensmittel',
-    parts: ['lebensmittel', 'supermarkt', 'einkauf', 'rewe', 'edeka', 'aldi', 'lidl', 'penny', 'netto', 'kaufland', 'brot', 'bäcker', 'obst', 'gemüse', 'getränke'],
-  },
-  {
-    category: 'Mobilität',
-    parts: ['tanken', 'tankstelle', 'benzin', 'diesel', 'sprit', 'bahn', 'zug', 'ticket', 'fahrkarte', 'taxi', 'parken', 'parkhaus', 'uber'],
-    wordEnds: ['bus'],
-  },
-  {
-    category: 'Freizeit',
-    parts: ['kino', 'konzert', 'theater', 'museum', 'spiel', 'freizeitpark', 'schwimmbad', 'fitness', 'sport'],
-  },
-  { category: 'Gesundheit', parts: ['apotheke', 'medikament', 'arzt', 'zahnarzt'] },
-  { category: 'Wohnen', parts: ['miete', 'nebenkosten', 'strom'], wordEnds: ['gas'] },
-];
-
-function endsWord(text: string, part: string): boolean {
-  return new RegExp(`${escapeRe(part)}(?![\\p{L}\\p{N}])`, 'u').test(text);
-}
-
-/** Category of a captured text for its kind, or null. */
-export function categoryFor(text: string, kind: CaptureKind | null): string | null {
-  switch (kind) {
-    case 'gift':
-      return 'Geschenke';
-    case 'refund':
-      return 'Erstattungen';
-    case 'withdrawal':
-    case 'deposit':
-      return 'Umbuchung';
-    case 'lend':
-    case 'borrow':
-    case 'repay-in':
-    case 'repay-out':
-      return 'Darlehen';
-    default:
-      break;
-  }
-  const low = String(text ?? '').toLowerCase();
-  for (const rule of CATEGORY_RULES) {
-    if (hasAny(low, rule.parts)) return rule.category;
-    if (rule.words && hasAnyWord(low, rule.words)) return rule.category;
-    if (rule.wordEnds && rule.wordEnds.some((w) => endsWord(low, w))) return rule.category;
-  }
-  return kind === 'income' ? 'Einkommen' : null;
-}
 
 // ---------------------------------------------------------------------------
 // Kind and counterparty
@@ -446,18 +358,18 @@ const REPAY_WORDS = ['zurückgegeben', 'zurückgezahlt', 'zurückbezahlt', 'zur�
 const LOAN_WORDS = ['geliehen', 'verliehen', 'geborgt'];
 
 function kindAndCounterparty(sentence: string, low: string): { kind: CaptureKind | null; counterparty: string | null } {
-  if (hasAny(low, ['abgehoben', 'abheben', 'geld geholt', 'vom automaten'])) return { kind: 'withdrawal', counterparty: null };
-  if (hasAny(low, ['eingezahlt', 'einzahlen', 'auf das konto gebracht', 'aufs konto gebracht'])) {
+  if (includesAny(low, ['abgehoben', 'abheben', 'geld geholt', 'vom automaten'])) return { kind: 'withdrawal', counterparty: null };
+  if (includesAny(low, ['eingezahlt', 'einzahlen', 'auf das konto gebracht', 'aufs konto gebracht'])) {
     return { kind: 'deposit', counterparty: null };
   }
-  if (hasAny(low, REPAY_WORDS) && !hasAny(low, LOAN_WORDS)) {
+  if (includesAny(low, REPAY_WORDS) && !includesAny(low, LOAN_WORDS)) {
     const toMe = hasWord(low, 'hat mir') || /(?<![\p{L}])mir(?![\p{L}]).*zurück/u.test(low) || hasWord(low, 'bekommen');
     if (toMe && !/^ich(?![\p{L}])/u.test(low)) {
       return { kind: 'repay-in', counterparty: firstName(sentence, [NAME_AT_START_HAT, NAME_AFTER_VON]) };
     }
     return { kind: 'repay-out', counterparty: firstName(sentence, [NAME_AFTER_HABE, NAME_AFTER_AN]) };
   }
-  if (hasAny(low, [...LOAN_WORDS, 'leihe', 'borge'])) {
+  if (includesAny(low, [...LOAN_WORDS, 'leihe', 'borge'])) {
     const fromOther =
       hasWord(sentence, 'hat mir') ||
       /(?<![\p{L}])mir(?![\p{L}]).*geliehen/u.test(low) ||
@@ -468,10 +380,10 @@ function kindAndCounterparty(sentence: string, low: string): { kind: CaptureKind
     }
     return { kind: 'lend', counterparty: firstName(sentence, [NAME_AFTER_HABE, NAME_AFTER_AN, NAME_AT_START]) };
   }
-  if (hasAny(low, ['geschenkt bekommen', 'zum geburtstag bekommen', 'geschenk bekommen'])) return { kind: 'gift', counterparty: null };
-  if (hasAny(low, ['erstattet', 'rückerstattung', 'zurückerstattet', 'gutgeschrieben'])) return { kind: 'refund', counterparty: null };
+  if (includesAny(low, ['geschenkt bekommen', 'zum geburtstag bekommen', 'geschenk bekommen'])) return { kind: 'gift', counterparty: null };
+  if (includesAny(low, ['erstattet', 'rückerstattung', 'zurückerstattet', 'gutgeschrieben'])) return { kind: 'refund', counterparty: null };
   if (hasAnyWord(low, ['bekommen', 'erhalten', 'verdient', 'eingenommen'])) return { kind: 'income', counterparty: null };
-  if (hasAny(low, ['bezahlt', 'gezahlt', 'ausgegeben', 'gekauft', 'kostete', 'gekostet', 'getankt'])) {
+  if (includesAny(low, ['bezahlt', 'gezahlt', 'ausgegeben', 'gekauft', 'kostete', 'gekostet', 'getankt'])) {
     return { kind: 'expense', counterparty: null };
   }
   return { kind: null, counterparty: null };

@@ -14,7 +14,8 @@ import {
   suggestionKey, suggestionReasonText, type AccountGroup, type BalanceEntry, type GroupTarget, type MultiFileChoices,
   type StatementFileInput,
 } from './multiFile';
-import { StepList, SignedAmount, WizardActions, planChangedMessage } from './wizardParts';
+import { StepList, SignedAmount, WizardActions } from './wizardParts';
+import { confirmMultiFileImport } from './confirm';
 
 export interface MultiStatementWizardProps {
   files: readonly StatementFileInput[];
@@ -88,7 +89,8 @@ export function MultiStatementWizard({ files, done, close }: MultiStatementWizar
   );
   const chosenGroups = analysis.groups.filter((g) => choices.groups[g.key].target.kind !== 'skip');
   const tickedPairs = analysis.pairs.filter((p) => transfers[pairKey(p)] ?? p.certain);
-  const canImport = chosenGroups.length > 0 && preview.ok && analysis.unreadableEntries.length === 0 && !busy;
+  const nothingNew = preview.ok && !preview.result.changesPlan;
+  const canImport = chosenGroups.length > 0 && preview.ok && !nothingNew && analysis.unreadableEntries.length === 0 && !busy;
   const duplicates = analysis.files.filter((f) => f.sameAs !== null).length;
 
   const setEntry = (key: string, field: keyof BalanceEntry, value: string) => {
@@ -104,26 +106,13 @@ export function MultiStatementWizard({ files, done, close }: MultiStatementWizar
   };
 
   const confirm = async () => {
-    if (!preview.ok) return;
-    const expected = plan;
+    if (!canImport || !preview.ok) return;
     setBusy(true);
     setFailure('');
-    let ok = false;
-    try {
-      ok = await replace(preview.result.plan, 'Vor dem Import mehrerer Kontoauszüge', { bulk: 'import', source: 'csv' }, expected);
-    } catch (error) {
-      setFailure(error instanceof Error && error.message ? error.message : tr('Import nicht möglich.', 'Import not possible.'));
-    }
+    const outcome = await confirmMultiFileImport({ plan, result: preview.result, replace, storeError });
     setBusy(false);
-    if (!ok) {
-      setFailure((current) => current || storeError || planChangedMessage());
-      return;
-    }
-    const { addedTransactions: n, accounts: m, addedRecurring: k } = preview.result;
-    done(
-      tr(`${n} Buchungen aus ${m} Konten importiert`, `${n} bookings from ${m} accounts imported`) +
-        (k ? tr(`, ${k} wiederkehrende Zahlungen eingeplant`, `, ${k} recurring payments planned`) : '') + '.',
-    );
+    if (outcome.ok) done(outcome.message);
+    else setFailure(outcome.failure);
   };
 
   const groupTitle = (g: AccountGroup) =>
@@ -185,6 +174,12 @@ export function MultiStatementWizard({ files, done, close }: MultiStatementWizar
                     <SignedAmount cents={g.netCents} />
                     {g.overlapping ? tr(` · ${g.overlapping} doppelt in mehreren Dateien (einmal gezählt)`, ` · ${g.overlapping} in several files (counted once)`) : ''}
                   </p>
+                  {preview.ok && preview.result.rows[g.key] ? (
+                    <p>
+                      {tr(`${preview.result.rows[g.key].added} neu · ${preview.result.rows[g.key].imported} schon importiert (werden nicht doppelt angelegt)`,
+                        `${preview.result.rows[g.key].added} new · ${preview.result.rows[g.key].imported} already imported (not added twice)`)}
+                    </p>
+                  ) : null}
                   <p className={`import-check import-check-${g.reconciliation.status}`}>
                     {tr('Kontostand-Prüfung: ', 'Balance check: ')}
                     {reconciliationText(g.reconciliation, formatAmount, g.balances.length === 0)}
@@ -416,6 +411,12 @@ export function MultiStatementWizard({ files, done, close }: MultiStatementWizar
               </p>
             ) : null}
             {!preview.ok ? <p role="alert" className="settings-form-error">{preview.error}</p> : null}
+            {nothingNew ? (
+              <p role="status" className="settings-hint">
+                {tr('Nichts zu importieren: Alle Buchungen sind schon im Plan, und nichts ist zum Übernehmen oder Einplanen gewählt.',
+                  'Nothing to import: every booking is already in the plan, and nothing is chosen to apply or plan.')}
+              </p>
+            ) : null}
             {chosenGroups.some((g) => g.reconciliation.status === 'mismatch') ? (
               <p className="settings-hint">
                 {tr('Mindestens ein Konto besteht die Kontostand-Prüfung nicht. Du kannst trotzdem importieren, solltest die Stände aber prüfen.',

@@ -8,11 +8,13 @@ import { planListLimits } from '@/lib/plan';
 import { Sheet } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { previewImportRows, existingRowsOfMainAccount, type PreviewStatus } from './duplicates';
-import { applyStatementImport, detectRecurring, rhythmLabels } from './recurring';
+import { detectRecurring, rhythmLabels } from './recurring';
+import { confirmStatementImport } from './confirm';
 import { correctedRow, isCorrectable, maxCorrectableLines } from './corrections';
 import type { StatementFileRead } from './routing';
 import type { StatementRow } from './types';
-import { StepList, SignedAmount, WizardActions, planChangedMessage } from './wizardParts';
+import { StepList, SignedAmount, WizardActions } from './wizardParts';
+import { statementMessages } from './messages';
 
 export interface SingleStatementWizardProps {
   name: string;
@@ -74,36 +76,15 @@ export function SingleStatementWizard({ name, read, done, close }: SingleStateme
   );
 
   const confirm = async () => {
-    const expected = plan;
     setFailure('');
-    let next;
-    try {
-      next = applyStatementImport(expected, tickedSeries, null, new Date().toISOString(), { txs: selected.map((p) => p.tx), sourceName: name });
-    } catch (error) {
-      setFailure(error instanceof Error ? error.message : tr('Import nicht möglich.', 'Import not possible.'));
-      return;
-    }
     setBusy(true);
-    let ok = false;
-    try {
-      ok = await replace(next, 'Vor dem Import eines Kontoauszugs', { bulk: 'import', source: 'csv' }, expected);
-    } catch (error) {
-      setFailure(error instanceof Error ? error.message : planChangedMessage());
-    }
+    const outcome = await confirmStatementImport({
+      plan, rows: selected.map((p) => p.tx), series: tickedSeries, sourceName: name, now: new Date().toISOString(), replace, storeError,
+    });
     setBusy(false);
-    if (!ok) {
-      // The wizard stays open with every choice; the preview now shows the plan as stored.
-      setFailure((current) => current || storeError || planChangedMessage());
-      return;
-    }
-    const booked = selected.length;
-    const message =
-      tr(`${booked} ${booked === 1 ? 'Buchung' : 'Buchungen'} importiert`, `${booked} ${booked === 1 ? 'booking' : 'bookings'} imported`) +
-      (tickedSeries.length
-        ? tr(`, ${tickedSeries.length} wiederkehrende ${tickedSeries.length === 1 ? 'Zahlung' : 'Zahlungen'} eingeplant`,
-          `, ${tickedSeries.length} recurring ${tickedSeries.length === 1 ? 'payment' : 'payments'} planned`)
-        : '') + '.';
-    done(message);
+    // On failure the wizard stays open with every choice; the preview shows the plan as stored.
+    if (outcome.ok) done(outcome.message);
+    else setFailure(outcome.failure);
   };
 
   const shown = anomaliesOnly ? preview.filter((p) => p.status !== 'new') : preview;
@@ -285,7 +266,7 @@ export function SingleStatementWizard({ name, read, done, close }: SingleStateme
             {wrongCurrency ? <p role="alert" className="settings-form-error">{currencyMessage}</p> : null}
             {tooMany ? (
               <p role="alert" className="settings-form-error">
-                {tr('Zu viele Buchungen: VELLANORDA speichert höchstens 20.000 Buchungen.', 'Too many bookings: VELLANORDA stores at most 20,000 bookings.')}
+                {statementMessages.tooManyBookings()}
               </p>
             ) : null}
             <p className="settings-hint">

@@ -5,6 +5,7 @@ import { useRef, useState, type ChangeEvent, type ComponentType } from 'react';
 import { tr } from '@/lib/i18n';
 import { usePlan } from '@/features/store';
 import { routeStatementFiles, type BrokerRoute, type ChosenFile, type ReadBytes, type StatementRoute } from './routing';
+import { parseStatementBytesOffThread } from './statementWorker';
 import { SingleStatementWizard } from './SingleStatementWizard';
 import { MultiStatementWizard } from './MultiStatementWizard';
 import './import.css';
@@ -49,6 +50,7 @@ export function StatementImportButton<Result>({ buttonId, disabled, say, fail, b
     setReading({ done: 0, total: files.length, share: 0 });
     const result = await routeStatementFiles<Result>(files, plan, {
       read: readWithProgress,
+      parse: parseStatementBytesOffThread,
       broker,
       progress: (done, total, share) => setReading({ done, total, share }),
     });

@@ -20,14 +20,23 @@ const debitMarkers = new Set(['S', 'SOLL', 'D', 'DR', 'DEBIT', '-']);
 const creditMarkers = new Set(['H', 'HABEN', 'C', 'CR', 'CREDIT', '+']);
 const numberWithMarker = /^(.*\d)\s*(s|h|soll|haben)$/i;
 
+// First letters of the label words (lower-cased): most cells are ruled out without a match.
+const labelInitials = new Set([...'lkanesoc'].map((c) => c.charCodeAt(0)));
+
+function mayBeLabel(cell: string): boolean {
+  const code = cell.charCodeAt(0);
+  // Blank-led cells are trimmed by the full test; letters are compared lower-cased.
+  return code <= 32 || code >= 0x80 || labelInitials.has(code | 0x20);
+}
+
 /** A cell beginning with a balance word such as "Kontostand", "Saldo" or "closing balance". */
 export function isBalanceLabel(cell: string): boolean {
-  return balanceLabel.test(cell.trim());
+  return mayBeLabel(cell) && balanceLabel.test(cell.trim());
 }
 
 /** A cell that is only a balance label, optionally with "vom"/"am"/"per"/"zum" and a date, and ":". */
 export function isBareBalanceLabel(cell: string): boolean {
-  return labelAlone.test(cell.trim());
+  return mayBeLabel(cell) && labelAlone.test(cell.trim());
 }
 
 export type MarkerKind = 'debit' | 'credit';

@@ -38,6 +38,20 @@ export function decodeStatementBytes(bytes: Uint8Array | ArrayBuffer): { text: s
   }
 }
 
+const sampledUnits = 2000;
+
+/**
+ * True for a UTF-16 file read as one of the two 8-bit encodings: its byte-order mark decoded as
+ * "ÿþ" or "þÿ", or, without one, a NUL in every second or third unit of its start.
+ */
+export function looksLikeUtf16(text: string): boolean {
+  if (text.startsWith('ÿþ') || text.startsWith('þÿ')) return true;
+  const end = Math.min(text.length, sampledUnits);
+  let nuls = 0;
+  for (let i = 0; i < end; i++) if (text.charCodeAt(i) === 0) nuls++;
+  return end >= 8 && nuls * 3 >= end;
+}
+
 const QUOTE = 34;
 const CR = 13;
 const LF = 10;
@@ -53,7 +67,16 @@ function isBlankCode(code: number): boolean {
 }
 
 function isBlankText(text: string): boolean {
-  return text.trim() === '';
+  return isBlankRange(text, 0, text.length);
+}
+
+/** True when the text from `start` to `end` holds nothing but what `trim` removes. */
+function isBlankRange(text: string, start: number, end: number): boolean {
+  for (let i = start; i < end; i++) {
+    const code = text.charCodeAt(i);
+    if (!isBlankCode(code) && code !== CR && code !== LF) return false;
+  }
+  return true;
 }
 
 /**
@@ -63,57 +86,76 @@ function isBlankText(text: string): boolean {
  */
 export function splitStatementLine(record: string, delimiter: string): string[] {
   const fields: string[] = [];
-  const delim = delimiter.charCodeAt(0);
-  let field = '';
-  let start = 0; // start of the pending plain run
-  let inQuotes = false;
   const n = record.length;
-  let i = 0;
-  while (i < n) {
-    const code = record.charCodeAt(i);
-    if (inQuotes) {
-      if (code === QUOTE) {
-        field += record.slice(start, i);
-        if (i + 1 < n && record.charCodeAt(i + 1) === QUOTE) {
-          field += '"';
-          i += 2;
-        } else {
-          inQuotes = false;
-          i += 1;
-        }
-        start = i;
+  // Positions of the next quote and delimiter at or after `pos` (n when none), found by indexOf.
+  let nextQuote = -1;
+  let nextDelim = -1;
+  let field = '';
+  let pos = 0;
+  for (;;) {
+    if (nextQuote < pos) nextQuote = indexOr(record, '"', pos, n);
+    if (nextDelim < pos) nextDelim = indexOr(record, delimiter, pos, n);
+    if (nextDelim < nextQuote) {
+      fields.push((field + record.slice(pos, nextDelim)).trim());
+      field = '';
+      pos = nextDelim + 1;
+      continue;
+    }
+    if (nextQuote === n) {
+      fields.push((field + record.slice(pos)).trim());
+      return fields;
+    }
+    const before = field + record.slice(pos, nextQuote);
+    if (!isBlankText(before)) {
+      // A quote inside a field's text is kept as written.
+      field = before + '"';
+      pos = nextQuote + 1;
+      continue;
+    }
+    // A quoted part: doubled quotes are one quote, a single quote ends it.
+    field = '';
+    let at = nextQuote + 1;
+    for (;;) {
+      const close = record.indexOf('"', at);
+      if (close < 0) {
+        fields.push((field + record.slice(at)).trim());
+        return fields;
+      }
+      if (record.charCodeAt(close + 1) === QUOTE) {
+        field += record.slice(at, close + 1);
+        at = close + 2;
         continue;
       }
-      i += 1;
-      continue;
+      field += record.slice(at, close);
+      pos = close + 1;
+      break;
     }
-    if (code === delim) {
-      fields.push((field + record.slice(start, i)).trim());
-      field = '';
-      i += 1;
-      start = i;
-      continue;
-    }
-    if (code === QUOTE && isBlankText(field + record.slice(start, i))) {
-      field = '';
-      inQuotes = true;
-      i += 1;
-      start = i;
-      continue;
-    }
-    i += 1;
   }
-  fields.push((field + record.slice(start, n)).trim());
-  return fields;
+}
+
+function indexOr(text: string, search: string, from: number, none: number): number {
+  const at = text.indexOf(search, from);
+  return at < 0 ? none : at;
+}
+
+/** The first `count` non-blank lines (breaks CR LF, LF or CR), read without splitting the whole text. */
+function firstLines(text: string, count: number): string[] {
+  const lines: string[] = [];
+  const breaks = /\r\n|\n|\r/g;
+  let start = 0;
+  while (lines.length < count && start <= text.length) {
+    const m = breaks.exec(text);
+    const end = m ? m.index : text.length;
+    const line = text.slice(start, end);
+    if (line.trim() !== '') lines.push(line);
+    if (!m) break;
+    start = breaks.lastIndex;
+  }
+  return lines;
 }
 
 function detectDelimiter(text: string): string {
-  const lines: string[] = [];
-  for (const line of text.split(/\r\n|\n|\r/)) {
-    if (line.trim() === '') continue;
-    lines.push(line);
-    if (lines.length === detectionLines) break;
-  }
+  const lines = firstLines(text, detectionLines);
   let best: string = ';';
   let bestScore = 0;
   for (const candidate of candidates) {
@@ -158,45 +200,51 @@ export function splitStatementCsv(input: string): { delimiter: string; rows: str
   const delim = delimiter.charCodeAt(0);
   const rows: string[][] = [];
   const n = text.length;
+  // Outside quotes only line breaks and quotes matter; the text between them is skipped by search.
+  let nextQuote = -1;
+  let nextLf = -1;
+  let nextCr = -1;
   let recordStart = 0;
-  let inQuotes = false;
-  let fieldBlank = true; // nothing but blanks since the record start or the last delimiter
   let i = 0;
   const endRecord = (end: number) => {
-    const record = text.slice(recordStart, end);
-    if (!isBlankText(record)) rows.push(splitStatementLine(record, delimiter));
+    if (!isBlankRange(text, recordStart, end)) rows.push(splitStatementLine(text.slice(recordStart, end), delimiter));
   };
   while (i < n) {
+    if (nextQuote < i) nextQuote = indexOr(text, '"', i, n);
+    if (nextLf < i) nextLf = indexOr(text, '\n', i, n);
+    if (nextCr < i) nextCr = indexOr(text, '\r', i, n);
+    i = Math.min(nextQuote, nextLf, nextCr);
+    if (i === n) break;
     const code = text.charCodeAt(i);
-    if (inQuotes) {
-      if (code === QUOTE) {
-        if (i + 1 < n && text.charCodeAt(i + 1) === QUOTE) {
-          i += 2;
-          continue;
-        }
-        inQuotes = false;
+    if (code === QUOTE) {
+      if (!quoteOpensField(text, recordStart, i, delim)) {
+        i += 1;
+        continue;
       }
-      i += 1;
+      // Inside quotes every character is kept; a doubled quote stays inside.
+      let close = text.indexOf('"', i + 1);
+      while (close >= 0 && text.charCodeAt(close + 1) === QUOTE) close = text.indexOf('"', close + 2);
+      if (close < 0) throw new Error(unclosedQuoteMessage());
+      i = close + 1;
       continue;
     }
-    if (code === CR || code === LF) {
-      endRecord(i);
-      i += code === CR && i + 1 < n && text.charCodeAt(i + 1) === LF ? 2 : 1;
-      recordStart = i;
-      fieldBlank = true;
-      continue;
-    }
-    if (code === QUOTE && fieldBlank) {
-      inQuotes = true;
-      fieldBlank = false;
-    } else if (code === delim) {
-      fieldBlank = true;
-    } else if (!isBlankCode(code)) {
-      fieldBlank = false;
-    }
-    i += 1;
+    endRecord(i);
+    i += code === CR && text.charCodeAt(i + 1) === LF ? 2 : 1;
+    recordStart = i;
   }
-  if (inQuotes) throw new Error(unclosedQuoteMessage());
   endRecord(n);
   return { delimiter, rows };
+}
+
+/**
+ * True when the quote at `at` starts a field: nothing but blanks lies between it and the record's
+ * start or the last delimiter before it, and no quoted part opened in that stretch.
+ */
+function quoteOpensField(text: string, recordStart: number, at: number, delim: number): boolean {
+  for (let j = at - 1; j >= recordStart; j--) {
+    const code = text.charCodeAt(j);
+    if (code === delim) return true;
+    if (!isBlankCode(code)) return false;
+  }
+  return true;
 }

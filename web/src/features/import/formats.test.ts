@@ -90,7 +90,7 @@ const expected: Record<string, Expected> = {
   'vr-atruvia': {
     encoding: 'utf-8',
     rows: [[2, '2026-01-15', -1299, 'Netflix International B.V.', 'Netflix Abo']],
-    accountIban: 'DE12345678901234567890',
+    accountIban: 'DE79345678901234567890',
     extra: (p) => expect(p.txs[0].counterpartyIban).toBe('NL12ABNA0123456789'),
   },
   commerzbank: {

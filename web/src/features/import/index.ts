@@ -32,3 +32,4 @@ export {
   type StatementFileRead, type ChosenFile, type BrokerRoute,
 } from './routing';
 export { correctedRow, isCorrectable } from './corrections';
+export { confirmMultiFileImport, confirmStatementImport, type ImportOutcome, type ReplacePlan } from './confirm';

@@ -11,6 +11,13 @@ export const statementMessages = {
       `This statement format is not supported yet. Supported: ${names}.`,
     );
   },
+  encoding: () =>
+    tr(
+      'Die Datei ist in UTF-16 gespeichert. Gelesen werden nur Dateien in UTF-8 oder Windows-1252 – bitte die Datei in einem dieser Zeichensätze exportieren oder speichern.',
+      'The file is saved in UTF-16. Only UTF-8 and Windows-1252 files are read – please export or save the file in one of these encodings.',
+    ),
+  tooManyBookings: () =>
+    tr('Zu viele Buchungen: VELLANORDA speichert höchstens 20.000 Buchungen.', 'Too many bookings: VELLANORDA stores at most 20,000 bookings.'),
   noHeader: () =>
     tr(
       'Keine Kopfzeile mit Datum und Betrag gefunden. Ist das ein Kontoauszug im CSV-Format?',

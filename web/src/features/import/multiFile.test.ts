@@ -144,7 +144,7 @@ describe('transfers between own accounts', () => {
     const analysis = analyse(files('03.02.2026'), p);
     const choices = choicesFor(analysis, p);
     const result = applyMultiFileImport(p, analysis, choices, NOW, TODAY, 'Kontoauszüge (2 Dateien)');
-    expect(result.addedTransactions).toBe(3);
+    expect([result.addedTransactions, result.rows, result.changesPlan]).toEqual([3, { [A]: { added: 2, imported: 0 }, [B]: { added: 1, imported: 0 } }, true]);
     const internal = result.plan.transactions.filter((t) => t.kind === 'internal').map((t) => [t.accountId, t.amountCents]);
     expect(internal).toEqual([[p.account.id, -10000], [`imp-${fnv1a32Hex(B)}`, 10000]]);
     // The first group goes to the empty main account, the second to a new account keyed by its IBAN.
@@ -156,7 +156,13 @@ describe('transfers between own accounts', () => {
     expect(Object.values(second.groups).map((c) => c.target)).toEqual([
       { kind: 'existing', accountId: p.account.id }, { kind: 'existing', accountId: result.plan.accounts[0].id },
     ]);
-    expect(applyMultiFileImport(result.plan, again, second, NOW, TODAY).addedTransactions).toBe(0);
+    const repeated = applyMultiFileImport(result.plan, again, second, NOW, TODAY);
+    expect([repeated.addedTransactions, repeated.rows, repeated.changesPlan]).toEqual([0, { [A]: { added: 0, imported: 2 }, [B]: { added: 0, imported: 1 } }, false]);
+    // A balance or a ticked suggestion is still something to import.
+    const withBalance = analyse(files('03.02.2026'), result.plan, { entries: { [A]: { today: '1.000,00' } } });
+    const { groups } = choicesFor(withBalance, result.plan);
+    const balanceChoices = { groups: { ...groups, [A]: { ...groups[A], takeBalance: true } } };
+    expect(applyMultiFileImport(result.plan, withBalance, balanceChoices, NOW, TODAY).changesPlan).toBe(true);
   });
 
   it('leaves an unticked pair as ordinary bookings', () => {

@@ -15,6 +15,13 @@ const camtRow = (date: string, amount: string, name: string, purpose: string, ex
 const genericHeader = 'Buchungstag;Empfänger;Verwendungszweck;Betrag;Transaktions-ID';
 const unknown = { allowUnknownFormat: true };
 
+/** A text saved as UTF-16, read back as the engine reads every file. */
+function asUtf16(text: string, order: 'le' | 'be', bom: boolean): string {
+  const units = Array.from(bom ? '\ufeff' + text : text, (c) => c.charCodeAt(0));
+  const bytes = Uint8Array.from(units.flatMap((u) => (order === 'le' ? [u & 0xff, u >> 8] : [u >> 8, u & 0xff])));
+  return decodeStatementBytes(bytes).text;
+}
+
 describe('whole-file failures', () => {
   const names =
     'Sparkasse (CSV-CAMT), Sparkasse (CSV-MT940), Deutsche Bank / Postbank (Soll/Haben), Postbank, DKB, ING, comdirect, ' +
@@ -24,7 +31,7 @@ describe('whole-file failures', () => {
     expect(supportedFormatNames()).toBe(names);
   });
 
-  it.each([
+  it.each<[name: string, text: string, options: typeof unknown | undefined, german: string, english: string]>([
     ['empty', '  \r\n\t\n', undefined, 'Die Datei ist leer.', 'The file is empty.'],
     ['only a byte-order mark', '\ufeff', undefined, 'Die Datei ist leer.', 'The file is empty.'],
     ['unknown header', csv('Datum;Text;Betrag', '01.01.2026;x;1,00'), undefined,
@@ -61,6 +68,12 @@ describe('whole-file failures', () => {
     ['an unclosed quote', csv(camtHeader, '"DE89;01.01.2026'), undefined,
       'Ein Anführungszeichen in der Datei wird nicht geschlossen – sie kann nicht sicher gelesen werden.',
       'A quotation mark in the file is not closed – it cannot be read safely.'],
+    ...([['le', true], ['be', true], ['le', false]] as const).map(([order, bom]): [string, string, typeof unknown, string, string] => [
+      `a UTF-16 ${order.toUpperCase()} file ${bom ? 'with' : 'without'} byte-order mark`,
+      asUtf16(csv(camtHeader, camtRow('01.01.2026', '-1,00', 'x', 'y')), order, bom), unknown,
+      'Die Datei ist in UTF-16 gespeichert. Gelesen werden nur Dateien in UTF-8 oder Windows-1252',
+      'The file is saved in UTF-16. Only UTF-8 and Windows-1252 files are read',
+    ]),
   ])('%s', (_name, text, options, german, english) => {
     expect(() => parseStatement(text, null, options)).toThrow(german);
     setLanguage('en');
@@ -213,6 +226,15 @@ describe('row errors', () => {
       [6, 'sign-missing', 'Soll/Haben-Kennzeichen fehlt oder ist unbekannt'],
       [8, 'sign-missing', 'Soll/Haben-Kennzeichen fehlt oder ist unbekannt'],
     ]);
+  });
+
+  it('stops with the bookings limit once one booking too many is read, and reports its progress', () => {
+    const rows = Array.from({ length: 9000 }, (_, i) => `0${1 + (i % 9)}.02.2026;Shop ${i};x;-1,00;`);
+    const text = csv(genericHeader, ...rows);
+    const shares: number[] = [];
+    expect(parseStatement(text, null, { ...unknown, maxRows: 9000, onProgress: (share) => shares.push(share) }).txs).toHaveLength(9000);
+    expect(shares.map((s) => Math.round(s * 100))).toEqual([46, 91]);
+    expect(() => parseStatement(text, null, { ...unknown, maxRows: 8999 })).toThrow('Zu viele Buchungen: VELLANORDA speichert höchstens 20.000 Buchungen.');
   });
 
   it('refuses unsigned amounts when the marker column belongs to neither amount nor balance', () => {

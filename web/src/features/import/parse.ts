@@ -1,7 +1,9 @@
 // Statement parsing: header recognition, column mapping, currency guards, balance lines and
 // one `StatementRow` or `RowError` per booking line.
-import { cutText, compactIban, findIbanLike, hasExplicitSign, maxStatementAmountCents, parseAmountText, parseDateText, stripEuroMarks } from './text';
-import { splitStatementCsv } from './csv';
+import {
+  cutText, compactIban, findIbanLike, hasExplicitSign, isValidIban, maxStatementAmountCents, parseAmountText, parseDateText, stripEuroMarks,
+} from './text';
+import { looksLikeUtf16, splitStatementCsv } from './csv';
 import {
   currencyInText, detectAmountCurrency, isAcceptableCurrencyCode, isForeignAmountHeader, namesOtherUnit,
 } from './currency';
@@ -172,6 +174,41 @@ function accountTableIbans(records: readonly string[][], headerIndex: number): S
   return found;
 }
 
+const pointDecimals = /\.\d{1,2}[-−]?$/;
+const commaDecimals = /,\d{1,2}[-−]?$/;
+
+/** True when some amount of the rows is written with a decimal point and none with a decimal comma. */
+function usesDecimalPoint(records: readonly string[][], rows: readonly number[], columns: readonly (number | null)[]): boolean {
+  let point = false;
+  for (const i of rows) {
+    for (const column of columns) {
+      if (column === null) continue;
+      const value = stripEuroMarks(records[i][column] ?? '');
+      if (commaDecimals.test(value)) return false;
+      if (!point && pointDecimals.test(value)) point = true;
+    }
+  }
+  return point;
+}
+
+/** True when every filled cell of the column below `from` is a valid IBAN (each distinct run checked once). */
+function columnHoldsIbans(records: readonly string[][], from: number, column: number): boolean {
+  let last: string | null = null;
+  for (let i = from; i < records.length; i++) {
+    const cell = records[i][column];
+    if (cell === undefined || cell === '' || cell === last) continue;
+    if (!isValidIban(compactIban(cell))) return false;
+    last = cell;
+  }
+  return true;
+}
+
+/** True when some cell from `from` on is filled. */
+function filledFrom(cells: readonly string[], from: number): boolean {
+  for (let i = from; i < cells.length; i++) if (cells[i] !== '') return true;
+  return false;
+}
+
 function nonZeroOrUnreadable(text: string): boolean {
   if (text === '') return false;
   const value = parseAmountText(text);
@@ -208,6 +245,7 @@ export function parseStatement(
 ): ParsedStatement {
   const text = input.charCodeAt(0) === 0xfeff ? input.slice(1) : input;
   if (text.trim() === '') fail(msg.empty());
+  if (looksLikeUtf16(text)) fail(msg.encoding());
   const allowUnknown = options.allowUnknownFormat === true;
   const { delimiter, rows: records } = splitStatementCsv(text);
 
@@ -309,6 +347,9 @@ export function parseStatement(
     if (table.size === 1) headerIbans.add([...table][0]);
   }
   const headerIban = headerIbans.size === 1 ? [...headerIbans][0] : '';
+  // An own-account column counts only when it holds IBANs: N26 writes the account's name there
+  // ("Main Account"), some savings banks the bare account number.
+  if (mapping.ownIban !== null && !columnHoldsIbans(records, headerIndex + 1, mapping.ownIban)) mapping.ownIban = null;
   // An older layout names the holder's own IBAN in a row column "IBAN Auftraggeberkonto".
   let columnIban = '';
   if (headerIban === '' && headerIbans.size === 0 && mapping.ownIban === null) {
@@ -331,15 +372,20 @@ export function parseStatement(
   if (header.length > 1) {
     while (footnotesFrom - 1 > headerIndex && records[footnotesFrom - 1].length === 1) footnotesFrom--;
   }
-  const footnotes = new Set<number>();
+  const isDataRow = new Uint8Array(records.length);
   for (let i = headerIndex + 1; i < records.length; i++) {
     const cells = records[i];
     if (cells.every((cell) => cell === '')) continue;
     const balance = balanceRowBelowHeader(cells, header.length, i + 1, signedMode);
     if (balance) balanceRows.set(i, balance);
-    else if (i >= footnotesFrom) footnotes.add(i);
-    else dataRows.push(i);
+    else if (i < footnotesFrom) {
+      dataRows.push(i);
+      isDataRow[i] = 1;
+    }
   }
+  // Where the file's amounts carry a decimal point, a whole amount beside a short number is no
+  // decimal comma split off by the delimiter.
+  const decimalPointFile = delimiter === ',' && usesDecimalPoint(records, dataRows, [mapping.amount, mapping.debit, mapping.credit]);
   let allowedWidth = header.length;
   if (dataRows.length >= 2) {
     const width = records[dataRows[0]].length;
@@ -351,23 +397,27 @@ export function parseStatement(
   }
 
   const txs: StatementRow[] = [];
-  const drafts: RowDraft[] = [];
+  /** Rows with a bank reference and their fingerprint ids, for references that turn out shared. */
+  const referenced: RowDraft[] = [];
   const errors: RowError[] = [];
-  const keyCounts = new Map<string, number>();
-  const firstLineByKey = new Map<string, number>();
+  // Per fingerprint key: how many rows had it, and the first line per counterparty IBAN.
+  const byKey = new Map<string, { count: number; iban: string; line: number; more?: Map<string, number> }>();
   let accountIban = headerIban;
   const hasSplit = mapping.debit !== null && mapping.credit !== null;
   const amountColumns = new Set([mapping.amount, mapping.debit, mapping.credit, mapping.balance].filter((c) => c !== null));
 
+  const { maxRows, onProgress } = options;
+  let lastStatus: { text: string; kind: 'pending' | 'cancelled' | null } = { text: '', kind: null };
+  const progressEvery = 4096;
   for (let i = headerIndex + 1; i < records.length; i++) {
-    const balance = balanceRows.get(i);
-    if (balance) {
-      if (balance.kind === 'line') balances.push(balance.balance);
-      else if (balance.kind === 'unusable') balancesUnsigned++;
+    if (onProgress && (i - headerIndex) % progressEvery === 0) onProgress((i - headerIndex) / (records.length - headerIndex));
+    if (!isDataRow[i]) {
+      const balance = balanceRows.get(i);
+      if (balance?.kind === 'line') balances.push(balance.balance);
+      else if (balance?.kind === 'unusable') balancesUnsigned++;
       continue;
     }
     const cells = records[i];
-    if (cells.every((cell) => cell === '') || footnotes.has(i)) continue;
     const line = i + 1;
     const get = (column: number | null): string => (column === null ? '' : (cells[column] ?? ''));
 
@@ -394,18 +444,18 @@ export function parseStatement(
       }
     }
 
-    const raw: RowError['raw'] = {
-      date: dateText,
-      amount: useSplit ? `${debitText} / ${creditText}` : amountText,
-      counterparty: get(mapping.counterparty),
-      purpose: get(mapping.purpose),
-    };
-    if (mapping.sign !== null) raw.sign = get(mapping.sign);
-    if (mapping.signUnclear) raw.signUnclear = true;
-    if (foreign !== null) raw.currency = foreign;
-    else if (currencyCell !== '') raw.currency = get(mapping.currency);
-    if (mapping.ownIban !== null && get(mapping.ownIban) !== '') raw.ownIban = get(mapping.ownIban);
     const reject = (message: string, code?: RowErrorCode) => {
+      const raw: RowError['raw'] = {
+        date: dateText,
+        amount: useSplit ? `${debitText} / ${creditText}` : amountText,
+        counterparty: get(mapping.counterparty),
+        purpose: get(mapping.purpose),
+      };
+      if (mapping.sign !== null) raw.sign = get(mapping.sign);
+      if (mapping.signUnclear) raw.signUnclear = true;
+      if (foreign !== null) raw.currency = foreign;
+      else if (currencyCell !== '') raw.currency = get(mapping.currency);
+      if (mapping.ownIban !== null && get(mapping.ownIban) !== '') raw.ownIban = get(mapping.ownIban);
       errors.push(code ? { line, code, message, raw } : { line, message, raw });
     };
 
@@ -420,7 +470,7 @@ export function parseStatement(
         if (next === undefined) return false;
         const nextIsFree = cells.length > header.length || !amountColumns.has(column + 1);
         if (!nextIsFree) return false;
-        const wholeThenDecimals = value !== '' && !/[.,]/.test(value) && parseAmountText(value) !== null && /^\d{1,2}$/.test(next);
+        const wholeThenDecimals = !decimalPointFile && value !== '' && !/[.,]/.test(value) && parseAmountText(value) !== null && /^\d{1,2}$/.test(next);
         const groupThenThousands = /^[+\-−]?\d{1,3}$/.test(stripEuroMarks(value)) && /^\d{3}(?:\.\d{1,2})?$/.test(next);
         return wholeThenDecimals || groupThenThousands;
       });
@@ -429,17 +479,19 @@ export function parseStatement(
         continue;
       }
     }
-    if (cells.length > allowedWidth || cells.slice(header.length).some((cell) => cell !== '')) {
+    if (cells.length > allowedWidth || filledFrom(cells, header.length)) {
       reject(msg.rowColumns(), 'columns');
       continue;
     }
     const status = get(mapping.status);
     if (status !== '') {
-      if (pendingWords.test(status)) {
+      // Most files repeat a few status words on every row.
+      if (status !== lastStatus.text) lastStatus = { text: status, kind: pendingWords.test(status) ? 'pending' : cancelWords.test(status) ? 'cancelled' : null };
+      if (lastStatus.kind === 'pending') {
         reject(msg.rowPending(), 'pending');
         continue;
       }
-      if (cancelWords.test(status)) {
+      if (lastStatus.kind === 'cancelled') {
         reject(msg.rowCancelled(), 'cancelled');
         continue;
       }
@@ -543,11 +595,19 @@ export function parseStatement(
     if (accountIban === '' && ownIban !== '') accountIban = ownIban;
 
     const key = fingerprintKey(date, amount, counterparty, purpose);
-    const occurrence = (keyCounts.get(key) ?? 0) + 1;
-    keyCounts.set(key, occurrence);
-    const duplicateKey = key + '\u0000' + counterpartyIban;
-    const duplicateOf = firstLineByKey.get(duplicateKey) ?? null;
-    if (duplicateOf === null) firstLineByKey.set(duplicateKey, line);
+    let seen = byKey.get(key);
+    let duplicateOf: number | null = null;
+    if (!seen) {
+      seen = { count: 0, iban: counterpartyIban, line };
+      byKey.set(key, seen);
+    } else if (seen.iban === counterpartyIban) {
+      duplicateOf = seen.line;
+    } else {
+      seen.more ??= new Map();
+      duplicateOf = seen.more.get(counterpartyIban) ?? null;
+      if (duplicateOf === null) seen.more.set(counterpartyIban, line);
+    }
+    const occurrence = ++seen.count;
     const fingerprint = fingerprintId(key, occurrence);
 
     const row: StatementRow = {
@@ -566,12 +626,13 @@ export function parseStatement(
     const blz = compactIban(get(mapping.counterpartyBlz)).slice(0, maxBlz);
     if (mapping.counterpartyBlz !== null && blz !== '') row.counterpartyBlz = blz;
     txs.push(row);
-    drafts.push({ row, fingerprint });
+    if (maxRows !== undefined && txs.length > maxRows) fail(msg.tooManyBookings());
+    if (reference !== null) referenced.push({ row, fingerprint });
   }
 
   // A reference shared by rows that are not one booking cannot identify them.
   const byReference = new Map<string, RowDraft[]>();
-  for (const draft of drafts) {
+  for (const draft of referenced) {
     if (draft.row.reference === null) continue;
     const list = byReference.get(draft.row.reference);
     if (list) list.push(draft);

@@ -78,6 +78,24 @@ const creditCard = windows1252(crlf(
   '4871 XXXX XXXX 1234;19.01.2026;20.01.2026;5,00;EUR;;5,00;EUR;GUTSCHRIFT HÄNDLER;;2026012000003;;DE;;;1',
 ));
 
+// An N26 export: decimal points, the account's name in "Account Name", and a whole amount whose
+// original amount follows it.
+const n26Header =
+  '"Booking Date","Value Date","Partner Name","Partner Iban","Type","Payment Reference","Account Name","Amount (EUR)","Original Amount","Original Currency","Exchange Rate"';
+const n26 = utf8(lf(
+  n26Header,
+  '"2026-01-03","2026-01-03","Bäckerei Schön","","Presentment","","Main Account","-5.95","-5.95","EUR","1.0"',
+  '"2026-01-15","2026-01-15","ACME GmbH","DE89370400440532013000","Credit Transfer","Gehalt Januar","Main Account","1234.54","","",""',
+  '2026-01-20,2026-01-20,REWE Markt,,Presentment,,Main Account,-14,14,EUR,1',
+));
+
+// A savings-bank export whose "Auftragskonto" holds the bare account number.
+const sparkasseAccountNumber = windows1252(crlf(
+  '"Auftragskonto";"Buchungstag";"Valutadatum";"Buchungstext";"Verwendungszweck";"Glaeubiger ID";"Mandatsreferenz";"Beguenstigter/Zahlungspflichtiger";"Kontonummer/IBAN";"Betrag";"Waehrung";"Info"',
+  '"1234567890";"02.01.2026";"02.01.2026";"LASTSCHRIFT";"Abschlag Strom";"";"";"Stadtwerke";"DE02120300000000202051";"-45,10";"EUR";"Umsatz gebucht"',
+  '"1234567890";"15.01.2026";"15.01.2026";"GUTSCHRIFT";"Gehalt Januar";"";"";"ACME GmbH";"DE89370400440532013000";"2.500,00";"EUR";"Umsatz gebucht"',
+));
+
 describe('real exports outside the known formats', () => {
   it.each([
     ['a sign column without a heading after the amount', cooperative(),
@@ -88,6 +106,8 @@ describe('real exports outside the known formats', () => {
       { rows: 3, sumCents: -450 + 250000 - 8990, first: '2026-01-02', last: '2026-01-28', errors: [] }],
     ['a card column before the booked amount', creditCard,
       { rows: 3, sumCents: -2304 - 1599 + 500, first: '2026-01-05', last: '2026-01-20', errors: [] }],
+    ['a whole amount beside its original amount in a file of decimal points', n26,
+      { rows: 3, sumCents: -595 + 123454 - 1400, first: '2026-01-03', last: '2026-01-20', errors: [] }],
   ])('reads %s', (_name, bytes, want) => {
     expect(summary(read(bytes))).toEqual(want);
   });
@@ -189,6 +209,16 @@ describe('own IBAN where the own-IBAN lines name none', () => {
     expect(parsed.txs).toHaveLength(2);
     expect([parsed.headerIban, parsed.accountIban]).toEqual([headerIban, accountIban]);
     expect(parsed.txs.map((t) => t.ownIban)).toEqual([rowIban, rowIban]);
+  });
+
+  it.each([
+    ['an account name', n26, 'n26'],
+    ['an account number', sparkasseAccountNumber, 'sparkasse-camt'],
+  ])('takes no own IBAN from an own-account column holding %s', (_name, bytes, format) => {
+    const parsed = read(bytes);
+    expect(parsed.format?.id).toBe(format);
+    expect([parsed.mapping.ownIban, parsed.accountIban]).toEqual([null, '']);
+    expect(parsed.txs.map((t) => t.ownIban).filter((iban) => iban !== '')).toEqual([]);
   });
 
   it('never replaces the own IBAN a known export names in its rows', () => {

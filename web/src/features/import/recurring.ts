@@ -22,7 +22,7 @@ import {
   type PaymentPlatform,
 } from '@/features/merchants';
 import { findMatchingRule, readCategoryRules, type CategoryRule } from '@/features/categories';
-import { dropBalanceCorrections } from '@/features/capture';
+import { dropBalanceCorrections } from '@/lib/balanceCorrections';
 import { isAlreadyImported, statementIndex, suffixBaseLength } from './duplicates';
 import type { StatementRow } from './types';
 

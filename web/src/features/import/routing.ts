@@ -1,6 +1,6 @@
 // Which wizard a choice of statement files opens, and reading one file as a statement.
 import { tr } from '@/lib/i18n';
-import type { Plan } from '@/lib/plan';
+import { planListLimits, type Plan } from '@/lib/plan';
 import { decodeStatementBytes, type StatementEncoding } from './csv';
 import { parseStatement } from './parse';
 import type { StatementFileInput } from './multiFile';
@@ -41,15 +41,31 @@ function checkSize(file: ChosenFile): void {
   if (file.size === 0) throw new Error(messages.empty());
 }
 
-/** The whole file as bytes, decoded (UTF-8 when valid, else Windows-1252) and parsed as a statement. */
-export async function readStatementFile(file: ChosenFile, read: ReadBytes = readWholeFile, progress?: (share: number) => void): Promise<StatementFileRead> {
+/** Decodes and parses a statement's bytes, reporting the share parsed so far (0..1). */
+export type ParseStatementBytes = (bytes: Uint8Array, progress?: (share: number) => void) => Promise<Omit<StatementFileRead, 'bytes'>>;
+
+/**
+ * Decodes (UTF-8 when valid, else Windows-1252) and parses in this thread. A file of more bookings
+ * than the plan can hold fails as soon as one too many is read.
+ */
+export const parseStatementBytes: ParseStatementBytes = async (bytes, progress) => {
+  const { text, encoding } = decodeStatementBytes(bytes);
+  const statement = parseStatement(text, null, { allowUnknownFormat: true, maxRows: planListLimits.transactions, onProgress: progress });
+  return { text, encoding, statement };
+};
+
+/** The whole file as bytes, decoded and parsed as a statement. */
+export async function readStatementFile(
+  file: ChosenFile,
+  read: ReadBytes = readWholeFile,
+  progress?: (share: number) => void,
+  parse: ParseStatementBytes = parseStatementBytes,
+): Promise<StatementFileRead> {
   checkSize(file);
   const bytes = await read(file, progress);
   if (bytes.length > maxStatementFileBytes) throw new Error(messages.tooLarge());
   if (bytes.length === 0) throw new Error(messages.empty());
-  const { text, encoding } = decodeStatementBytes(bytes);
-  const statement = parseStatement(text, null, { allowUnknownFormat: true });
-  return { text, encoding, statement, bytes };
+  return { ...(await parse(bytes, progress)), bytes };
 }
 
 /** The broker import's recognition, once it is there. */
@@ -82,7 +98,13 @@ export function needsMultiFileImport(statement: ParsedStatement, plan: Plan): bo
 export async function routeStatementFiles<Broker>(
   files: readonly ChosenFile[],
   plan: Plan,
-  options: { read?: ReadBytes; progress?: (done: number, total: number, share: number) => void; broker?: BrokerRoute<Broker> } = {},
+  options: {
+    read?: ReadBytes;
+    parse?: ParseStatementBytes;
+    /** Per file the share done: reading the bytes is the first half of a single file, parsing it the second. */
+    progress?: (done: number, total: number, share: number) => void;
+    broker?: BrokerRoute<Broker>;
+  } = {},
 ): Promise<StatementRoute<Broker>> {
   const read = options.read ?? readWholeFile;
   if (files.length === 0) return { kind: 'none' };
@@ -104,14 +126,14 @@ export async function routeStatementFiles<Broker>(
   const file = files[0];
   try {
     checkSize(file);
-    const bytes = await read(file, (share) => options.progress?.(0, 1, share));
+    const bytes = await read(file, (share) => options.progress?.(0, 1, share / 2));
     const once: ReadBytes = async () => bytes;
     const { text } = decodeStatementBytes(bytes);
     if (options.broker && options.broker.isBrokerExport(text)) {
       const result = options.broker.parseBrokerExport(text);
       if (result !== null) return { kind: 'broker', name: file.name, result };
     }
-    const statement = await readStatementFile(file, once);
+    const statement = await readStatementFile(file, once, (share) => options.progress?.(0, 1, 0.5 + share / 2), options.parse);
     if (needsMultiFileImport(statement.statement, plan)) return { kind: 'multi', files: [{ name: file.name, bytes }] };
     return { kind: 'single', name: file.name, read: statement };
   } catch (error) {

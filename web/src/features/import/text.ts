@@ -1,95 +1,14 @@
-// Small text readers shared by the statement, broker and capture imports.
-import type { PlanDate } from '@/lib/dates';
-import { isValidDate } from '@/lib/dates';
+// Small text readers of the statement engine (dates, IBANs, cut texts), also used by the broker import
+// and quick capture; amounts are read by the shared amount reader.
+import { daysInMonth, type PlanDate } from '@/lib/dates';
+
+export { hasExplicitSign, parseAmountText, stripEuroMarks } from '@/lib/amountText';
 
 /** Amounts above this magnitude are refused in statements. */
 export const maxStatementAmountCents = 1e11;
 
 const minYear = 1990;
 const maxYear = 2199;
-
-const leadingCurrency = /^(?:eur|€)\s*/i;
-const trailingCurrency = /\s*(?:eur|€)$/i;
-const leadingSignGap = /^([+\-−])\s+/;
-const trailingMinusGap = /\s+([-−])$/;
-const blank = /[ \u00a0\u202f]/g;
-const anyWhite = /\s/;
-const groupedWithBlanks = /^[+\-−]?\d{1,3}(?:[ \u00a0\u202f]\d{3})+(?:[.,]\d{1,2})?[-−]?$/;
-
-const decimalForm = /^(\d*)[.,](\d{1,2})$/;
-const germanThousands = /^(\d{1,3}(?:\.\d{3})+)(?:,(\d{1,2}))?$/;
-const englishThousands = /^(\d{1,3}(?:,\d{3})+)\.(\d{1,2})$/;
-const swissThousands = /^(\d{1,3}(?:'\d{3})+)(?:[.,](\d{1,2}))?$/;
-const wholeEuros = /^(\d+)$/;
-
-/** Removes a leading and a trailing "EUR"/"€" (any case) and trims. */
-export function stripEuroMarks(text: string): string {
-  return text.trim().replace(leadingCurrency, '').replace(trailingCurrency, '').trim();
-}
-
-/**
- * Reads an amount in any of the notations banks write: decimal comma or point, German,
- * English or Swiss thousands, blanks as thousands groups, leading sign or trailing minus,
- * "EUR"/"€" before or after. Returns signed cents, or null when the text is not clearly
- * one amount (so "1,234" is unreadable rather than a guess).
- */
-export function parseAmountText(text: string): number | null {
-  let value = stripEuroMarks(text);
-  if (value === '') return null;
-  value = value.replace(leadingSignGap, '$1').replace(trailingMinusGap, '$1');
-  if (anyWhite.test(value)) {
-    if (!groupedWithBlanks.test(value)) return null;
-    value = value.replace(blank, '');
-  }
-  let negative = false;
-  const first = value[0];
-  if (first === '-' || first === '−') {
-    negative = true;
-    value = value.slice(1);
-  } else if (first === '+') {
-    value = value.slice(1);
-  } else {
-    const last = value[value.length - 1];
-    if (last === '-' || last === '−') {
-      negative = true;
-      value = value.slice(0, -1);
-    }
-  }
-  let whole: string;
-  let decimals: string;
-  let m: RegExpExecArray | null;
-  if ((m = decimalForm.exec(value))) {
-    whole = m[1];
-    decimals = m[2];
-  } else if ((m = germanThousands.exec(value))) {
-    whole = m[1].replace(/\./g, '');
-    decimals = m[2] ?? '';
-  } else if ((m = englishThousands.exec(value))) {
-    whole = m[1].replace(/,/g, '');
-    decimals = m[2];
-  } else if ((m = swissThousands.exec(value))) {
-    whole = m[1].replace(/'/g, '');
-    decimals = m[2] ?? '';
-  } else if ((m = wholeEuros.exec(value))) {
-    whole = m[1];
-    decimals = '';
-  } else {
-    return null;
-  }
-  const cents = 100 * Number(whole === '' ? '0' : whole) + Number(decimals.padEnd(2, '0'));
-  if (!Number.isSafeInteger(cents)) return null;
-  if (cents === 0) return 0;
-  return negative ? -cents : cents;
-}
-
-/** True when the amount text carries a sign of its own ("+5", "-5", "5-"). */
-export function hasExplicitSign(text: string): boolean {
-  const value = stripEuroMarks(text);
-  if (value === '') return false;
-  const first = value[0];
-  const last = value[value.length - 1];
-  return first === '+' || first === '-' || first === '−' || last === '-' || last === '−';
-}
 
 const germanDate = /^(\d{1,2})\.(\d{1,2})\.(\d{2}|\d{4})$/;
 const isoDate = /^(\d{4})-(\d{2})-(\d{2})$/;
@@ -112,14 +31,29 @@ export function parseDateText(text: string): PlanDate | null {
   } else {
     return null;
   }
-  if (year < minYear || year > maxYear) return null;
-  const date = `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}-${String(day).padStart(2, '0')}`;
-  return isValidDate(date) ? date : null;
+  if (year < minYear || year > maxYear || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
+  return `${year}-${month < 10 ? '0' : ''}${month}-${day < 10 ? '0' : ''}${day}` as PlanDate;
 }
 
 /** All white space removed, upper-cased. */
+const compactAlready = /^[A-Z0-9]*$/;
+
 export function compactIban(text: string): string {
-  return text.replace(/\s+/g, '').toUpperCase();
+  return compactAlready.test(text) ? text : text.replace(/\s+/g, '').toUpperCase();
+}
+
+const ibanShape = /^[A-Z]{2}\d{2}[A-Z0-9]{11,30}$/;
+
+/** True for a compact IBAN of the right shape whose check digits hold (ISO 13616, mod 97). */
+export function isValidIban(compact: string): boolean {
+  if (!ibanShape.test(compact)) return false;
+  const moved = compact.slice(4) + compact.slice(0, 4);
+  let rest = 0;
+  for (const char of moved) {
+    const code = char.charCodeAt(0);
+    rest = code >= 65 ? (rest * 100 + code - 55) % 97 : (rest * 10 + code - 48) % 97;
+  }
+  return rest === 1;
 }
 
 /** Cuts text to at most `max` UTF-16 units without leaving half a surrogate pair behind. */

@@ -104,6 +104,10 @@ export interface ParsedStatement {
 
 export interface ParseStatementOptions {
   allowUnknownFormat?: boolean;
+  /** More bookings than this fail the parse as soon as the next one is read. */
+  maxRows?: number;
+  /** The share (0..1) of the lines below the header read so far. */
+  onProgress?: (share: number) => void;
 }
 
 export function emptyMapping(): ColumnMapping {

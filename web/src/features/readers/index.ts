@@ -21,7 +21,8 @@ export async function readPdf(file: Blob, onProgress?: ReaderProgress): Promise<
 
 /**
  * German text recognised on a photo, trimmed; the empty text for a file that is not an image or is
- * larger than 10 MiB (the engine is then not loaded). Library failures are passed on as errors.
+ * larger than 10 MiB (the engine is then not loaded). An image the browser cannot decode fails with a
+ * message before the engine loads; library failures are passed on as errors.
  */
 export async function ocrImage(file: Blob, onProgress?: ReaderProgress): Promise<string> {
   if (!ocrAccepts(file)) return '';

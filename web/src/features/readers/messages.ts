@@ -16,6 +16,7 @@ export const pdfMessages = {
 
 export const ocrMessages = {
   stalled: () => tr('Die Texterkennung antwortet nicht.', 'Text recognition is not responding.'),
+  unreadable: () => tr('Das Bild ließ sich nicht lesen.', 'The image could not be read.'),
 };
 
 /**

@@ -4,7 +4,6 @@ import { readerRuntime, type OcrLibrary, type OcrWorker, type ReaderRuntime } fr
 import { ocrMessages, type ReaderProgress } from './messages';
 import { ocrAccepts } from './limits';
 
-
 const libraries = new WeakMap<ReaderRuntime, Promise<OcrLibrary>>();
 
 function ocrLibrary(): Promise<OcrLibrary> {
@@ -80,8 +79,26 @@ function asError(error: unknown): Error {
   return new Error(typeof error === 'string' ? error : String(error));
 }
 
+// Types the browser decodes itself; others (TIFF, PNM) only the recognition engine reads.
+const browserImageTypes = new Set(['image/png', 'image/jpeg', 'image/webp', 'image/gif', 'image/bmp']);
+
+/**
+ * False for an image of a browser type that the browser cannot decode. The engine would fail on it
+ * too, but only after writing its decoder's complaints to the console.
+ */
+async function decodable(file: Blob): Promise<boolean> {
+  if (typeof globalThis.createImageBitmap !== 'function' || !browserImageTypes.has(file.type)) return true;
+  try {
+    (await globalThis.createImageBitmap(file)).close();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export async function ocrImage(file: Blob, onProgress?: ReaderProgress): Promise<string> {
   if (!ocrAccepts(file)) return '';
+  if (!(await decodable(file))) throw new Error(ocrMessages.unreadable());
   const runtime = readerRuntime();
   let last = '';
   const report = (percent: number, phase: 'ocr-loading' | 'ocr-recognizing') => {

@@ -3,8 +3,8 @@
 // German documents, line by line; what is not found stays null and the dialog asks for it.
 import type { BillingFrequency } from '@/lib/plan';
 import { isValidDate, type PlanDate } from '@/lib/dates';
-import { parseAmountText } from '@/features/import';
-import { categoryFor, hasWord } from '@/features/capture';
+import { parseAmountText } from '@/lib/amountText';
+import { categoryFor, hasAnyWord, hasWord, includesAny } from '@/lib/categoryWords';
 
 export interface ReceiptText {
   merchant: string | null;
@@ -62,14 +62,6 @@ const dayMonthYear = /(?<!\d)(\d{1,2})\.(\d{1,2})\.(\d{4}|\d{2})(?!\d)/;
 function planDateOf(day: number, month: number, year: number): PlanDate | null {
   const text = `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}-${String(day).padStart(2, '0')}`;
   return isValidDate(text) ? text : null;
-}
-
-function includesAny(low: string, parts: readonly string[]): boolean {
-  return parts.some((part) => low.includes(part));
-}
-
-function hasAnyWord(low: string, words: readonly string[]): boolean {
-  return words.some((word) => hasWord(low, word));
 }
 
 // Receipts ------------------------------------------------------------------------------------------

@@ -5,13 +5,13 @@ import { Copy, Download } from 'lucide-react';
 import { useRef, useState, type ChangeEvent, type FormEvent } from 'react';
 import { tr } from '@/lib/i18n';
 import { autoLockChoices } from '@/lib/vault';
-import { maxSyncFileBytes, syncMessages } from '@/lib/sync';
 import { Modal } from '@/components/ui';
-import { readFileText, saveFile } from '@/platform';
+import { saveFile } from '@/platform';
 import { PasswordField, StrengthMeter, useAuth } from '@/features/auth';
 import { LegalDialog, type LegalTabId } from '@/features/legal';
 import { autoLockLabel, changeError, setupError, setupRecoveryFileText, webEditionUrl } from './security';
 import { SyncExportDialog, SyncImportDialog, type PendingSyncFile } from './SyncFileDialogs';
+import { readChosenSyncFile } from './syncFile';
 import './security.css';
 
 type Dialog = 'setup' | 'change' | 'disable' | 'sync-export' | 'sync-import';
@@ -167,19 +167,13 @@ export function SecurityCard({ appVersion }: SecurityCardProps) {
     const file = field.files?.[0];
     field.value = '';
     if (!file) return;
-    if (file.size > maxSyncFileBytes) {
-      setStatus({ text: syncMessages.tooLarge(), alert: true });
-      return;
-    }
-    let text: string;
-    try {
-      text = await readFileText(file);
-    } catch {
-      setStatus({ text: tr('Die gewählte Datei konnte nicht gelesen werden.', 'The chosen file could not be read.'), alert: true });
+    const chosen = await readChosenSyncFile(file);
+    if ('error' in chosen) {
+      setStatus({ text: chosen.error, alert: true });
       return;
     }
     open('sync-import');
-    setSyncFile({ name: file.name, text });
+    setSyncFile({ name: file.name, text: chosen.text });
   };
 
   const enabled = auth.enabled;

@@ -2,14 +2,13 @@
 // Export and import of the encrypted device sync file.
 import { useState, type FormEvent } from 'react';
 import { tr } from '@/lib/i18n';
-import { todayBerlin } from '@/lib/dates';
 import type { Plan } from '@/lib/plan';
-import { decryptSyncFile, encryptSyncFile } from '@/lib/sync';
+import { decryptSyncFile } from '@/lib/sync';
 import { Modal } from '@/components/ui';
-import { saveFile } from '@/platform';
 import { usePlan } from '@/features/store';
 import { PasswordField } from '@/features/auth';
-import { syncExportError, syncFileName, syncImportReason, syncImportSummary } from './security';
+import { syncExportError, syncImportReason, syncImportSummary } from './security';
+import { exportSyncFile } from './syncFile';
 
 interface DialogProps {
   close: () => void;
@@ -41,8 +40,7 @@ export function SyncExportDialog({ close, finish, busy, setBusy, appVersion }: D
     setError('');
     setBusy(true);
     try {
-      const text = await encryptSyncFile(plan, password, appVersion);
-      const result = await saveFile(syncFileName(todayBerlin()), text, 'application/octet-stream');
+      const result = await exportSyncFile(plan, password, appVersion);
       setBusy(false);
       // A cancelled save dialog leaves the dialog open, without a message.
       if (result.status !== 'cancelled') finish(tr('Verschlüsselte .vnsync-Datei wurde lokal erstellt und gespeichert.', 'The encrypted .vnsync file was created and saved locally.'));

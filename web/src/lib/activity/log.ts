@@ -1,7 +1,7 @@
 // The activity log: its own database, pruned by retention and size, encrypted entry by entry while the vault is on.
 import { newId } from '@/lib/ids';
 import { authEnabled, decryptJson, encryptJson, isVaultEnvelope } from '@/lib/vault';
-import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
+import { openDatabase, rebuildDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, onForget, storageEnvironment } from '@/lib/store/runtime';
 import { deepFreeze, sameStructure } from '@/lib/store/structure';
 import { keyForWrite } from '@/lib/store/vaultState';
@@ -58,13 +58,20 @@ export function writeActivitySettings(settings: ActivitySettings): void {
   }
 }
 
+function createLogStore(db: IDBDatabase): void {
+  if (!db.objectStoreNames.contains(storeName)) {
+    const store = db.createObjectStore(storeName, { keyPath: 'id' });
+    store.createIndex('at', 'at');
+  }
+}
+
 function openLog(): Promise<IDBDatabase> {
-  return openDatabase(databaseName, (db) => {
-    if (!db.objectStoreNames.contains(storeName)) {
-      const store = db.createObjectStore(storeName, { keyPath: 'id' });
-      store.createIndex('at', 'at');
-    }
-  });
+  return openDatabase(databaseName, createLogStore);
+}
+
+/** Writes the log database afresh, dropping earlier forms of its entries from the engine's files. */
+export function rebuildActivity(): Promise<void> {
+  return rebuildDatabase(databaseName, createLogStore);
 }
 
 function notify(): void {

@@ -3,7 +3,7 @@ import type { Plan } from '@/lib/plan';
 import { tr } from '@/lib/i18n';
 import { authEnabled, decryptJson, encryptJson, encryptJsonBytes, isVaultEnvelope, type VaultEnvelope } from '@/lib/vault';
 import { lockedOnRead, lockedOnWrite } from '@/lib/store/errors';
-import { openDatabase, requestResult, runTransaction } from '@/lib/store/idb';
+import { openDatabase, rebuildDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, storageEnvironment } from '@/lib/store/runtime';
 import { validatePlan } from '@/lib/store/validate';
 import { keyForWrite } from '@/lib/store/vaultState';
@@ -32,10 +32,17 @@ export interface RestorePoint {
 
 export type RestorePointSummary = Omit<RestorePoint, 'plan'>;
 
+function createSnapshotsStore(db: IDBDatabase): void {
+  if (!db.objectStoreNames.contains(storeName)) db.createObjectStore(storeName, { keyPath: 'id', autoIncrement: true });
+}
+
 function openSnapshots(): Promise<IDBDatabase> {
-  return openDatabase(databaseName, (db) => {
-    if (!db.objectStoreNames.contains(storeName)) db.createObjectStore(storeName, { keyPath: 'id', autoIncrement: true });
-  });
+  return openDatabase(databaseName, createSnapshotsStore);
+}
+
+/** Writes the restore point database afresh, dropping earlier forms of its values from the engine's files. */
+export function rebuildRestorePoints(): Promise<void> {
+  return rebuildDatabase(databaseName, createSnapshotsStore);
 }
 
 /** Rejects plans written by a newer version before the schema sees them. */

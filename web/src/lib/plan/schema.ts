@@ -995,7 +995,8 @@ export const planListLimits = {
   bankConnections: 20,
 } as const;
 
-export const planSchema = z
+/** The plan's fields and lists, without the checks across records (`checkPlanReferences`). */
+export const planFieldsSchema = z
   .looseObject({
     version: z.literal(1),
     isDemo: z.boolean(),
@@ -1019,7 +1020,9 @@ export const planSchema = z
     optimisticPercent: z.int().min(0).max(100),
     conservativePercent: z.int().min(100).max(300),
     profile: profileSchema.prefault(() => ({})),
-  })
+  });
+
+export const planSchema = planFieldsSchema
   .superRefine(checkPlanReferences, { when: (payload) => planChecksMayRun(payload.issues) });
 
 // ---------------------------------------------------------------------------------------------

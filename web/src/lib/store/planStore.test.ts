@@ -30,7 +30,10 @@ async function turnVaultOn(): Promise<{ dek: CryptoKey; config: AuthConfig }> {
   return { dek, config };
 }
 
-/** Reads every value of a database through a cursor; a plan stored as JSON bytes is shown as its JSON value. */
+/**
+ * Reads every value of a database through a cursor; a plan stored as JSON bytes is shown as its JSON
+ * value. The plan's revision is left out.
+ */
 async function dump(name: string, store: string): Promise<Array<{ key: IDBValidKey; value: unknown }>> {
   const db = await new Promise<IDBDatabase>((resolve, reject) => {
     const request = env.indexedDB.open(name);
@@ -48,10 +51,29 @@ async function dump(name: string, store: string): Promise<Array<{ key: IDBValidK
         return;
       }
       const value: unknown = cursor.value;
-      rows.push({ key: cursor.key, value: value instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(value)) : value });
+      if (cursor.key !== 'revision') rows.push({ key: cursor.key, value: value instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(value)) : value });
       cursor.continue();
     };
   });
+}
+
+/**
+ * Writes `active` as another window does, with a new revision, or, without one, as a writer outside
+ * the store must: removing the store's revision.
+ */
+async function putActive(value: unknown, revision?: string): Promise<void> {
+  const db = await new Promise<IDBDatabase>((resolve) => {
+    const r = env.indexedDB.open('vellanorda-local-v1');
+    r.onsuccess = () => resolve(r.result);
+  });
+  await new Promise<void>((resolve) => {
+    const tx = db.transaction('plans', 'readwrite');
+    tx.objectStore('plans').put(value, 'active');
+    if (revision === undefined) tx.objectStore('plans').delete('revision');
+    else tx.objectStore('plans').put(revision, 'revision');
+    tx.oncomplete = () => resolve();
+  });
+  db.close();
 }
 
 function containsPlainPlan(value: unknown): boolean {
@@ -245,7 +267,11 @@ describe('plan store', () => {
     let runs = 0;
     const saved = await savePlan((stored) => {
       // Another window writes between this read and the compare-and-swap (its transaction is created first).
-      if (++runs === 1) db.transaction('plans', 'readwrite').objectStore('plans').put(theirs, 'active');
+      if (++runs === 1) {
+        const store = db.transaction('plans', 'readwrite').objectStore('plans');
+        store.put(theirs, 'active');
+        store.put('their-revision', 'revision');
+      }
       return withEvent(stored!, 'Hier');
     });
     db.close();
@@ -385,18 +411,6 @@ describe('every failure leaves the last good plan readable and unchanged', () =>
 });
 
 describe('a stored value written behind this page\'s back', () => {
-  async function putActive(value: unknown): Promise<void> {
-    const db = await new Promise<IDBDatabase>((resolve) => {
-      const r = env.indexedDB.open('vellanorda-local-v1');
-      r.onsuccess = () => resolve(r.result);
-    });
-    await new Promise<void>((resolve) => {
-      const tx = db.transaction('plans', 'readwrite');
-      tx.objectStore('plans').put(value, 'active');
-      tx.oncomplete = () => resolve();
-    });
-    db.close();
-  }
 
   // Changes one Base64 character in the middle, which always changes a decoded byte: near the
   // end, a character's low bits may be padding that decoding ignores.
@@ -488,6 +502,30 @@ describe('what the store remembers', () => {
       expect(decrypt).toHaveBeenCalledTimes(1);
     } finally {
       decrypt.mockRestore();
+    }
+  });
+
+  it.each([false, true])('does not read the plan back while the revision is its own (vault on: %s), and reads it once another window wrote', async (vault) => {
+    await savePlan(() => withEvent(createEmptyPlan(today), 'Eins'));
+    const dek = vault ? (await turnVaultOn()).dek : null;
+    await savePlan((stored) => withEvent(stored!, 'Zwei'));
+    const get = vi.spyOn(FakeObjectStore.prototype, 'get');
+    const readsOfActive = () => get.mock.calls.filter(([key]) => key === 'active').length;
+    try {
+      await savePlan((stored) => withEvent(stored!, 'Drei'));
+      expect(readsOfActive()).toBe(0);
+
+      // Another window saves: its plan and a new revision.
+      const theirs = withEvent((await loadPlan())!, 'Fremd');
+      const value = dek ? await encryptJson(dek, theirs) : new TextEncoder().encode(JSON.stringify(theirs));
+      await putActive(value, 'their-revision');
+      get.mockClear();
+      const saved = await savePlan((stored) => withEvent(stored!, 'Vier'));
+      expect(saved.events.map((e) => e.title)).toEqual(['Eins', 'Zwei', 'Drei', 'Fremd', 'Vier']);
+      expect(readsOfActive()).toBeGreaterThan(0);
+      expect(await loadPlan()).toEqual(saved);
+    } finally {
+      get.mockRestore();
     }
   });
 });

@@ -1,17 +1,24 @@
 // The plan in IndexedDB: the one write path, reading, the kept copy on restore, and switching the vault.
 import type { Plan } from '@/lib/plan';
 import { authEnabled, decryptJson, encryptJson, encryptJsonBytes, isVaultEnvelope, type VaultEnvelope } from '@/lib/vault';
-import { reencryptRestorePoints } from '@/lib/backup/restorePoints';
-import { reencryptActivity } from '@/lib/activity/log';
+import { rebuildRestorePoints, reencryptRestorePoints } from '@/lib/backup/restorePoints';
+import { rebuildActivity, reencryptActivity } from '@/lib/activity/log';
 import { lockedOnRead, lockedOnWrite } from './errors';
 import { runTransaction } from './idb';
 import { currentVaultKey, onForget, setVaultKey, storageEnvironment } from './runtime';
 import { validatePlan } from './validate';
 import { planJsonBytes } from './planJson';
 import { isPlanBytes, parsePlanBytes, rawStoredValue, sameBytes } from './plainForm';
-import { activeKey, keyForWrite, openPlans, plansStoreName as storeName, readActive } from './vaultState';
+import { activeKey, keyForWrite, openPlans, plansStoreName as storeName, readActive, rebuildPlans } from './vaultState';
 
 const recoveredPrefix = 'recovered-';
+/**
+ * Key of a random text that every write of `active` renews in the same transaction. A page that
+ * finds the revision it last wrote or read knows `active` unchanged without reading it back; a
+ * missing or other revision (another window, or a writer outside the store, which must remove it)
+ * makes it read `active` itself.
+ */
+const revisionKey = 'revision';
 const casRounds = 10;
 const saveFailed = 'Speichern fehlgeschlagen';
 
@@ -27,6 +34,8 @@ interface Remembered {
   envelope: VaultEnvelope | null;
   bytes: Uint8Array | null;
   plan: Plan;
+  /** The revision stored with the value, when known. */
+  revision: string | null;
 }
 
 let remembered: Remembered | null = null;
@@ -34,11 +43,46 @@ onForget(() => {
   remembered = null;
 });
 
-function remember(value: unknown, key: CryptoKey | null, plan: Plan): void {
+function remember(value: unknown, key: CryptoKey | null, plan: Plan, revision: string | null): void {
   const envelope = isVaultEnvelope(value) ? value : null;
   // A plan read or written under a key that has been dropped meanwhile is not kept.
   if (envelope && key !== currentVaultKey()) return;
-  remembered = { key, envelope, bytes: isPlanBytes(value) ? value : null, plan };
+  remembered = { key, envelope, bytes: isPlanBytes(value) ? value : null, plan, revision };
+}
+
+function newRevision(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(12));
+  let text = '';
+  for (const byte of bytes) text += byte.toString(16).padStart(2, '0');
+  return text;
+}
+
+function revisionOf(value: unknown): string | null {
+  return typeof value === 'string' && value !== '' ? value : null;
+}
+
+/** `active` and its revision, read in one transaction. */
+async function readActiveWithRevision(): Promise<{ value: unknown; revision: string | null }> {
+  const db = await openPlans();
+  const out: { value: unknown; revision: string | null } = { value: null, revision: null };
+  await runTransaction(db, storeName, 'readonly', (tx) => {
+    const store = tx.objectStore(storeName);
+    store.get(revisionKey).onsuccess = (event) => {
+      out.revision = revisionOf((event.target as IDBRequest).result);
+    };
+    store.get(activeKey).onsuccess = (event) => {
+      out.value = (event.target as IDBRequest).result ?? null;
+    };
+  }, 'Lesen fehlgeschlagen');
+  return out;
+}
+
+/** Writes `active` with a new revision; returns the revision. */
+function putActive(store: IDBObjectStore, value: unknown): string {
+  const revision = newRevision();
+  store.put(value, activeKey);
+  store.put(revision, revisionKey);
+  return revision;
 }
 
 function jsonScalar(value: unknown): boolean {
@@ -70,23 +114,36 @@ function encryptRaw(key: CryptoKey, value: unknown): Promise<VaultEnvelope> {
 }
 
 /** A plain stored value (absent: null): plan bytes, or a plan object of the older form, as a validated plan. */
-function openPlain(value: unknown): Plan | null {
+function openPlain(value: unknown, revision: string | null): Plan | null {
   if (value === undefined || value === null) return null;
   if (!isPlanBytes(value)) return validatePlan(value);
   const known = remembered;
-  if (known && known.bytes && sameBytes(value, known.bytes)) return known.plan;
+  if (known && known.bytes && sameBytes(value, known.bytes)) {
+    known.revision = revision;
+    return known.plan;
+  }
   const plan = validatePlan(parsePlanBytes(value));
-  remember(value, null, plan);
+  remember(value, null, plan, revision);
   return plan;
 }
 
 /** An envelope decrypted with the key and validated. */
-async function openEnvelope(envelope: VaultEnvelope, key: CryptoKey): Promise<Plan> {
+async function openEnvelope(envelope: VaultEnvelope, key: CryptoKey, revision: string | null): Promise<Plan> {
   const known = remembered;
-  if (known && known.envelope && known.key === key && sameJsonText(envelope, known.envelope)) return known.plan;
+  if (known && known.envelope && known.key === key && sameJsonText(envelope, known.envelope)) {
+    known.revision = revision;
+    return known.plan;
+  }
   const plan = validatePlan(await decryptJson(key, envelope));
-  remember(envelope, key, plan);
+  remember(envelope, key, plan, revision);
   return plan;
+}
+
+/** The remembered plain plan when the stored revision says `active` still holds it. */
+function knownPlain(revision: string | null): Plan | null | undefined {
+  const known = remembered;
+  if (revision === null || !known || known.revision !== revision || !known.bytes || known.key !== null) return undefined;
+  return known.plan;
 }
 
 /** The stored value without decryption or validation: an envelope, or the plain plan's JSON value. */
@@ -95,49 +152,64 @@ export async function readRawPlan(): Promise<unknown> {
 }
 
 export async function loadPlan(): Promise<Plan | null> {
-  const value = await readActive();
+  const { value, revision } = await readActiveWithRevision();
   if (value === null) return null;
   if (isVaultEnvelope(value)) {
     const key = currentVaultKey();
     if (!key) throw lockedOnRead();
-    return openEnvelope(value, key);
+    return openEnvelope(value, key, revision);
   }
-  return openPlain(value);
+  return openPlain(value, revision);
 }
 
 /**
- * Read, transform and write in one transaction; only for plain storage. The stored bytes are compared
- * with those this page last wrote or read, so an unchanged plan is neither parsed nor validated again.
+ * Read, transform and write in one transaction; only for plain storage. When the stored revision is
+ * the one this page last wrote or read, `active` is not read back; otherwise its bytes are compared
+ * with those this page knows, so an unchanged plan is neither parsed nor validated again.
  */
 async function savePlain(transform: PlanTransform): Promise<Plan> {
   const db = await openPlans();
-  let saved: { plan: Plan; bytes: Uint8Array } | null = null;
+  let saved: { plan: Plan; bytes: Uint8Array; revision: string } | null = null;
   await runTransaction(db, storeName, 'readwrite', (tx, fail) => {
     const store = tx.objectStore(storeName);
-    const request = store.get(activeKey);
-    request.onsuccess = () => {
+    const write = (stored: Plan | null) => {
+      const next = validatePlan(transform(stored));
+      const bytes = planJsonBytes(next);
+      saved = { plan: next, bytes, revision: putActive(store, bytes) };
+    };
+    store.get(revisionKey).onsuccess = (event) => {
       try {
-        const stored = request.result;
-        if (isVaultEnvelope(stored)) throw lockedOnWrite();
-        const next = validatePlan(transform(openPlain(stored)));
-        const bytes = planJsonBytes(next);
-        store.put(bytes, activeKey);
-        saved = { plan: next, bytes };
+        const revision = revisionOf((event.target as IDBRequest).result);
+        const known = knownPlain(revision);
+        if (known !== undefined) {
+          write(known);
+          return;
+        }
+        store.get(activeKey).onsuccess = (read) => {
+          try {
+            const stored: unknown = (read.target as IDBRequest).result;
+            if (isVaultEnvelope(stored)) throw lockedOnWrite();
+            write(openPlain(stored, revision));
+          } catch (error) {
+            fail(error);
+          }
+        };
       } catch (error) {
         fail(error);
       }
     };
   }, saveFailed);
   if (!saved) throw new Error(saveFailed);
-  const { plan, bytes } = saved;
-  remember(bytes, null, plan);
+  const { plan, bytes, revision } = saved;
+  remember(bytes, null, plan, revision);
   return plan;
 }
 
 /**
  * Optimistic compare-and-swap: encryption cannot run inside a transaction. The first round starts
  * from the envelope this page last wrote or read, without reading it again; if another window has
- * written since, the compare fails and the next round reads what is stored.
+ * written since, the compare fails and the next round reads what is stored. The compare looks at
+ * the revision; only where it is not the one read with the value is `active` itself compared.
  */
 async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
   for (let round = 0; round < casRounds; round++) {
@@ -145,47 +217,55 @@ async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
     if (!key) return savePlain(transform);
     const known = round === 0 ? remembered : null;
     let read: unknown;
+    let readRevision: string | null;
     let stored: Plan | null;
     if (known && known.envelope && known.key === key) {
       read = known.envelope;
+      readRevision = known.revision;
       stored = known.plan;
     } else {
-      read = await readActive();
+      ({ value: read, revision: readRevision } = await readActiveWithRevision());
       if (!isVaultEnvelope(read) && !authEnabled(storageEnvironment().storage)) {
         // Switched off in another window (a key without an enabled configuration could never be
         // unwrapped again, so nothing is written under it, not even a first plan).
         setVaultKey(null);
         return savePlain(transform);
       }
-      stored = isVaultEnvelope(read) ? await openEnvelope(read, key) : openPlain(read);
+      stored = isVaultEnvelope(read) ? await openEnvelope(read, key, readRevision) : openPlain(read, readRevision);
     }
     const next = validatePlan(transform(stored));
     const db = await openPlans();
     const sealing = settle(encryptPlan(key, next));
-    let written: VaultEnvelope | null = null;
-    // The stored value is read again while the new envelope is being made; the transaction is kept
-    // open with key reads until it is ready, so the compare and the write stay one transaction.
+    let written: { envelope: VaultEnvelope; revision: string } | null = null;
+    // The stored revision (or value) is read again while the new envelope is being made; the
+    // transaction is kept open with key reads until it is ready, so the compare and the write stay
+    // one transaction.
     await runTransaction(db, storeName, 'readwrite', (tx, fail) => {
       const store = tx.objectStore(storeName);
-      const request = store.get(activeKey);
-      request.onsuccess = () => {
-        if (!sameJsonText(request.result ?? null, read)) return;
-        const writeWhenSealed = () => {
-          const outcome = sealing.outcome;
-          if (!outcome) {
-            store.getKey(activeKey).onsuccess = writeWhenSealed;
-          } else if ('error' in outcome) {
-            fail(outcome.error);
-          } else {
-            store.put(outcome.value, activeKey);
-            written = outcome.value;
-          }
+      const writeWhenSealed = () => {
+        const outcome = sealing.outcome;
+        if (!outcome) {
+          store.getKey(activeKey).onsuccess = writeWhenSealed;
+        } else if ('error' in outcome) {
+          fail(outcome.error);
+        } else {
+          written = { envelope: outcome.value, revision: putActive(store, outcome.value) };
+        }
+      };
+      store.get(revisionKey).onsuccess = (event) => {
+        const revision = revisionOf((event.target as IDBRequest).result);
+        if (revision !== null && revision === readRevision) {
+          writeWhenSealed();
+          return;
+        }
+        store.get(activeKey).onsuccess = (current) => {
+          if (sameJsonText((current.target as IDBRequest).result ?? null, read)) writeWhenSealed();
         };
-        writeWhenSealed();
       };
     }, saveFailed);
     if (written) {
-      remember(written, key, next);
+      const { envelope, revision } = written;
+      remember(envelope, key, next, revision);
       return next;
     }
   }
@@ -218,15 +298,16 @@ export async function restorePlan(plan: Plan, now: Date = new Date()): Promise<v
   if (!key && authEnabled(storageEnvironment().storage)) throw lockedOnWrite();
   const value = key ? await encryptPlan(key, validated) : planJsonBytes(validated);
   const db = await openPlans();
+  let revision: string | null = null;
   await runTransaction(db, storeName, 'readwrite', (tx) => {
     const store = tx.objectStore(storeName);
     const request = store.get(activeKey);
     request.onsuccess = () => {
       if (request.result !== undefined) store.put(request.result, recoveredPrefix + now.toISOString());
-      store.put(value, activeKey);
+      revision = putActive(store, value);
     };
   }, 'Wiederherstellung fehlgeschlagen');
-  remember(value, key, validated);
+  remember(value, key, validated, revision);
 }
 
 interface StoredValue {
@@ -252,6 +333,7 @@ async function readAllValues(): Promise<StoredValue[]> {
 interface ActiveWrite {
   value: unknown;
   plan: Plan;
+  revision: string | null;
 }
 
 /**
@@ -270,11 +352,11 @@ async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): P
       let plan: Plan;
       if (isVaultEnvelope(value)) {
         if (!oldKey) throw lockedOnRead();
-        plan = await openEnvelope(value, oldKey);
+        plan = await openEnvelope(value, oldKey, null);
       } else {
-        plan = openPlain(value) ?? validatePlan(value);
+        plan = openPlain(value, null) ?? validatePlan(value);
       }
-      activeWrite = { value: newKey ? await encryptPlan(newKey, plan) : planJsonBytes(plan), plan };
+      activeWrite = { value: newKey ? await encryptPlan(newKey, plan) : planJsonBytes(plan), plan, revision: null };
       writes.push({ key, value: activeWrite.value });
     } else if (key.startsWith(recoveredPrefix)) {
       // Kept copies are raw earlier values: encrypt them as they are, decrypt what the old key can open.
@@ -302,7 +384,10 @@ async function rewriteAll(oldKey: CryptoKey | null, newKey: CryptoKey | null): P
     const request = store.get(activeKey);
     request.onsuccess = () => {
       if (!sameJsonText(request.result ?? null, activeRead)) return;
-      for (const { key, value } of writes) store.put(value, key);
+      for (const { key, value } of writes) {
+        if (key === activeKey) activeWrite!.revision = putActive(store, value);
+        else store.put(value, key);
+      }
       written = true;
     };
   }, saveFailed);
@@ -326,13 +411,24 @@ export async function applyVaultKey(key: CryptoKey | null): Promise<void> {
       throw error;
     }
     setVaultKey(null);
-    if (active) remember(active.value, null, active.plan);
+    if (active) remember(active.value, null, active.plan, active.revision);
     return;
   }
   const active = await rewriteWithRetry(oldKey, key);
   setVaultKey(key);
-  if (active) remember(active.value, key, active.plan);
+  if (active) remember(active.value, key, active.plan, active.revision);
   await encryptSideStores();
+  if (!oldKey) await dropEarlierForms();
+}
+
+/**
+ * Writes each database afresh after its values were sealed, so that the plain forms they held
+ * before are gone from the engine's files too.
+ */
+async function dropEarlierForms(): Promise<void> {
+  await rebuildPlans();
+  await rebuildRestorePoints();
+  await rebuildActivity();
 }
 
 async function rewriteWithRetry(oldKey: CryptoKey | null, newKey: CryptoKey | null): Promise<ActiveWrite | null> {

@@ -37,6 +37,7 @@ const accepted: Array<[string, Change]> = [
   ['a new payment with blanks around its title', (p) => ({ ...p, events: [...p.events, { ...p.events[0], id: 'evt-new', title: '  Neu  ' }] })],
   ['bookings removed and reordered', (p) => ({ ...p, transactions: [p.transactions[2], p.transactions[0]] })],
   ['a changed account with the carried-over bookings', (p) => ({ ...p, accounts: p.accounts.map((a) => ({ ...a, name: 'Umbenannt' })) })],
+  ['one changed subscription', (p) => ({ ...p, subscriptions: p.subscriptions.map((x, i) => (i === 0 ? { ...x, amountCents: 1 } : x)) })],
   ['only the buffer', (p) => ({ ...p, bufferCents: 1 })],
   ['every list carried over', (p) => ({ ...p })],
 ];
@@ -54,6 +55,8 @@ const rejected: Array<[string, Change]> = [
     events: p.events.map((e, i) => (i === 0 ? { ...e, source: 'subscription', sourceSubscriptionId: fixtureIds.streaming } : e)),
     subscriptions: [],
   })],
+  ['a carried-over subscription twice', (p) => ({ ...p, subscriptions: [...p.subscriptions, p.subscriptions[0]] })],
+  ['a changed subscription with a negative price', (p) => ({ ...p, subscriptions: p.subscriptions.map((x, i) => (i === 0 ? { ...x, amountCents: -1 } : x)) })],
   ['a broken new booking next to carried-over ones', (p) => ({ ...p, transactions: [...p.transactions, { id: 'tx-bad', date: '2025-02-30' }] })],
   ['a carried-over list under another list', (p) => ({ ...p, holdings: p.transactions })],
   ['a missing version', (p) => ({ ...p, version: undefined })],

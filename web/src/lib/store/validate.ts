@@ -1,17 +1,18 @@
 // Plan validation for the local stores. Every plan is checked against `planSchema`; what this module
 // hands out is frozen, so a record it has checked cannot change afterwards and is not checked again
 // when a later plan carries it over by reference. A new plan after a small change is then checked
-// in proportion to the change, plus the checks that span whole lists.
+// in proportion to the change, plus the checks that span whole lists and the whole plan.
 import type { z } from 'zod';
-import { checkPlanReferences, planListLimits, planSchema, type Plan } from '@/lib/plan';
+import { checkPlanReferences, planFieldsSchema, planListLimits, planSchema, type Plan } from '@/lib/plan';
 import { deepFreeze } from './structure';
 
 /**
- * Lists whose records are not the target of any check across the plan (accounts and subscriptions
- * are: they stay fully checked every time). A record of one of these lists is valid on its own.
+ * Lists whose records are valid on their own; the checks across records (`checkPlanReferences`) run
+ * on the whole plan once its lists are put together again.
  */
 const reusableLists = [
-  'events', 'goals', 'scenarios', 'documents', 'loans', 'transfers', 'transactions', 'holdings', 'reconciliations',
+  'accounts', 'events', 'subscriptions', 'goals', 'scenarios', 'documents', 'loans', 'transfers', 'transactions',
+  'holdings', 'reconciliations',
 ] as const;
 type ReusableList = (typeof reusableLists)[number];
 
@@ -72,9 +73,9 @@ function referencesHold(plan: Plan): boolean {
 
 /**
  * `planSchema.parse`, with the same result and the same errors, for plans built from plans this
- * module returned. Records carried over unchanged are not parsed again; new and changed records,
- * the plan's own fields, accounts and subscriptions are, and then the list sizes, unique ids and
- * references are checked across the whole plan. Whenever that shortcut finds a fault, the plan is
+ * module returned. Records carried over unchanged are not parsed again; new and changed records
+ * and the plan's own fields are, and then the list sizes, unique ids and references are checked
+ * across the whole plan. Whenever that shortcut finds a fault, the plan is
  * checked the plain way, so the issues raised are exactly those of `planSchema`.
  * The result is frozen.
  */
@@ -103,7 +104,8 @@ export function validatePlan(value: unknown): Plan {
   }
   if (whole.length === 0 && merged.length === 0) return adopt(planSchema.parse(value));
 
-  const parsed = planSchema.safeParse(probe);
+  // The fields without the checks across records: those run below on the whole plan.
+  const parsed = planFieldsSchema.safeParse(probe);
   if (!parsed.success) return adopt(planSchema.parse(value));
   const plan = parsed.data as unknown as Record<string, unknown>;
   for (const key of whole) plan[key] = value[key];

@@ -1,16 +1,23 @@
 // The stored plan's raw value, and whether the data key held by this page is still the vault's.
 import { authEnabled, isVaultEnvelope } from '@/lib/vault';
-import { openDatabase, runTransaction } from './idb';
+import { openDatabase, rebuildDatabase, runTransaction } from './idb';
 import { currentVaultKey, setVaultKey, storageEnvironment } from './runtime';
 
 export const plansDatabaseName = 'vellanorda-local-v1';
 export const plansStoreName = 'plans';
 export const activeKey = 'active';
 
+function createPlansStore(db: IDBDatabase): void {
+  if (!db.objectStoreNames.contains(plansStoreName)) db.createObjectStore(plansStoreName);
+}
+
 export function openPlans(): Promise<IDBDatabase> {
-  return openDatabase(plansDatabaseName, (db) => {
-    if (!db.objectStoreNames.contains(plansStoreName)) db.createObjectStore(plansStoreName);
-  });
+  return openDatabase(plansDatabaseName, createPlansStore);
+}
+
+/** Writes the plan database afresh, dropping every earlier form of its values from the engine's files. */
+export function rebuildPlans(): Promise<void> {
+  return rebuildDatabase(plansDatabaseName, createPlansStore);
 }
 
 /** The raw `active` value, or null when none is stored. */

@@ -111,7 +111,7 @@ export const comdirect = lines(
 
 export const vrAtruvia = lines(
   'Bezeichnung Auftragskonto;IBAN Auftragskonto;BIC Auftragskonto;Bankname Auftragskonto;Buchungstag;Valutadatum;Name Zahlungsbeteiligter;IBAN Zahlungsbeteiligter;BIC (SWIFT-Code) Zahlungsbeteiligter;Buchungstext;Verwendungszweck;Betrag;Waehrung;Saldo nach Buchung;Bemerkung;Kategorie;Steuerrelevant;Glaeubiger ID;Mandatsreferenz',
-  'Girokonto;DE12 3456 7890 1234 5678 90;GENODEF1XXX;Volksbank Muster;15.01.2026;15.01.2026;Netflix International B.V.;NL12 ABNA 0123 4567 89;ABNANL2A;Basislastschrift;Netflix Abo;-12,99;EUR;1.234,56;;;;;',
+  'Girokonto;DE79 3456 7890 1234 5678 90;GENODEF1XXX;Volksbank Muster;15.01.2026;15.01.2026;Netflix International B.V.;NL12 ABNA 0123 4567 89;ABNANL2A;Basislastschrift;Netflix Abo;-12,99;EUR;1.234,56;;;;;',
 );
 
 export const commerzbank = lines(
