@@ -10,7 +10,7 @@ import {
 const field = (name) => `return document.querySelector('input[name="${name}"]');`;
 const title = 'Zebrafink-Miete';
 // What of the plan must not be readable on disk: the payment's title and its amount as stored.
-const secrets = [title, 'Zebrafink', '"amountCents":85050'];
+const secrets = ['Zebrafink', '"amountCents":85050'];
 const password = 'Fahrrad-Kette-42';
 
 async function main() {
