@@ -156,6 +156,34 @@ describe('web edition', () => {
     }
   }, 300_000);
 
+  it('offline on a phone, the status line leaves every place of the bottom navigation usable', async () => {
+    const host = await startHost();
+    const { context, page } = await installedPage(host);
+    try {
+      await page.setViewportSize({ width: 390, height: 844 });
+      await context.setOffline(true);
+      const status = page.getByRole('status').filter({ hasText: 'Offline – deine Daten' });
+      await status.waitFor(slow);
+      const places = page.locator('.bottom-nav > a, .bottom-nav > button');
+      expect(await places.count()).toBe(5);
+      // The control itself is what a tap on its centre reaches.
+      const covered = await places.evaluateAll((elements) => elements.filter((el) => {
+        const box = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return !hit || !el.contains(hit);
+      }).map((el) => el.getAttribute('aria-label') ?? el.textContent));
+      expect(covered).toEqual([]);
+      const statusBox = await status.boundingBox();
+      const navBox = await page.locator('.bottom-nav').boundingBox();
+      expect(statusBox && navBox && statusBox.y + statusBox.height).toBeLessThanOrEqual((navBox?.y ?? 0) - 20);
+      await places.last().click();
+      await page.getByRole('dialog', { name: 'Navigation' }).waitFor(slow);
+    } finally {
+      await context.close();
+      await host.stop();
+    }
+  }, 180_000);
+
   it('serves the header rules; an inline script without its hash does not run', async () => {
     const probe = '<script>document.documentElement.dataset.probe="ran"</script>';
     const page0 = fs.readFileSync(path.join(dir, 'goals', 'index.html'), 'utf8');
