@@ -100,4 +100,21 @@ describe.concurrent('no page wider than its window', () => {
       await context.close();
     }
   }, 60_000);
+
+  it('a sheet titled with a long name keeps its close button inside on a phone', async ({ expect }) => {
+    const { context, page } = await openPlanPage(env, 'subscriptions', plan, { width: 390, height: 844 });
+    try {
+      await page.locator('.sub-item-head').first().click();
+      await page.getByRole('button', { name: 'Kündigungsschreiben erstellen' }).first().click();
+      const sheet = page.locator('dialog[open]');
+      await sheet.waitFor();
+      const sizes = await sheet.evaluate((dialog) => ({ scroll: dialog.scrollWidth, client: dialog.clientWidth }));
+      expect(sizes.scroll).toBeLessThanOrEqual(sizes.client);
+      const box = await sheet.boundingBox();
+      const close = await sheet.getByRole('button', { name: 'Schließen' }).boundingBox();
+      expect(close && box && close.x + close.width).toBeLessThanOrEqual((box?.x ?? 0) + (box?.width ?? 0));
+    } finally {
+      await context.close();
+    }
+  }, 60_000);
 });
