@@ -57,11 +57,11 @@ export async function launchBrowser(): Promise<Browser> {
 export interface SiteAndBrowser { readonly site: Site; readonly browser: Browser }
 
 /** Serves the site and starts Chromium before the file's tests, closes both after them. */
-export function withSiteAndBrowser(): SiteAndBrowser {
+export function withSiteAndBrowser(options: ServeOptions = {}): SiteAndBrowser {
   let site: Site | undefined;
   let browser: Browser | undefined;
   beforeAll(async () => {
-    site = await serveSite();
+    site = await serveSite(OUT_DIR, options);
     browser = await launchBrowser();
   });
   afterAll(async () => {

@@ -112,11 +112,17 @@ describe('web edition', () => {
     const host = await startHost();
     const { context, page } = await installedPage(host);
     try {
-      // Online: a page the host answers with 404 shows the stored start page; the text-recognition
+      const errors: string[] = [];
+      page.on('pageerror', (error) => errors.push(`${page.url()}: ${error.message}`));
+      // Offline, the prefetches of linked pages fail on the network; they are not errors of the page.
+      page.on('console', (message) => {
+        if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) errors.push(`${page.url()}: ${message.text()}`);
+      });
+      // Online: a page the host answers with 404 shows the stored not-found page; the text-recognition
       // model is stored on its first use.
       const missing = await page.goto(`${host.baseUrl}/gone-page/`);
       expect(missing?.status()).toBe(200);
-      await page.locator('main#main').waitFor(slow);
+      await page.getByRole('heading', { level: 1, name: 'Seite nicht gefunden' }).waitFor(slow);
       const modelBytes = () => page.evaluate(() => fetch('/ocr/deu.traineddata.gz').then((r) => (r.ok ? r.arrayBuffer().then((b) => b.byteLength) : -r.status)));
       const online = await modelBytes();
       expect(online).toBeGreaterThan(1_000_000);
@@ -136,13 +142,47 @@ describe('web edition', () => {
       await page.goto(`${host.baseUrl}/settings/?import=csv`);
       await expect.poll(async () => plain(await page.locator('main#main').innerText()), slow).toContain(accountName);
       expect((await storedPlan(page)).account.name).toBe(accountName);
-      // A page of this origin that was never stored gets the stored start page.
+      // An address that is no page gets the stored not-found page, which hydrates without an error.
+      errors.length = 0;
       const unknown = await page.goto(`${host.baseUrl}/no-such-page/`);
       expect(unknown?.status()).toBe(200);
+      await page.getByRole('heading', { level: 1, name: 'Seite nicht gefunden' }).waitFor(slow);
+      await page.getByRole('link', { name: 'Zur Übersicht' }).click();
+      await page.waitForURL(`${host.baseUrl}/dashboard/`, slow);
+      await page.locator('main#main .vn-route-stage h1').waitFor(slow);
+      if (errors.length > 0) throw new Error(errors.join("\n"));
     } finally {
       await context.close();
     }
   }, 300_000);
+
+  it('offline on a phone, the status line leaves every place of the bottom navigation usable', async () => {
+    const host = await startHost();
+    const { context, page } = await installedPage(host);
+    try {
+      await page.setViewportSize({ width: 390, height: 844 });
+      await context.setOffline(true);
+      const status = page.getByRole('status').filter({ hasText: 'Offline – deine Daten' });
+      await status.waitFor(slow);
+      const places = page.locator('.bottom-nav > a, .bottom-nav > button');
+      expect(await places.count()).toBe(5);
+      // The control itself is what a tap on its centre reaches.
+      const covered = await places.evaluateAll((elements) => elements.filter((el) => {
+        const box = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return !hit || !el.contains(hit);
+      }).map((el) => el.getAttribute('aria-label') ?? el.textContent));
+      expect(covered).toEqual([]);
+      const statusBox = await status.boundingBox();
+      const navBox = await page.locator('.bottom-nav').boundingBox();
+      expect(statusBox && navBox && statusBox.y + statusBox.height).toBeLessThanOrEqual((navBox?.y ?? 0) - 20);
+      await places.last().click();
+      await page.getByRole('dialog', { name: 'Navigation' }).waitFor(slow);
+    } finally {
+      await context.close();
+      await host.stop();
+    }
+  }, 180_000);
 
   it('serves the header rules; an inline script without its hash does not run', async () => {
     const probe = '<script>document.documentElement.dataset.probe="ran"</script>';

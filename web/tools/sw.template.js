@@ -48,7 +48,11 @@ async function cached(request) {
   return undefined;
 }
 
-/** Network first within the time-out; else the stored page, else the stored start page, else the offline answer. */
+/**
+ * Network first within the time-out; else the stored page, else the stored not-found page (an address
+ * that is no page of this build; the start page there would not match the address the page hydrates
+ * on), else the stored start page, else the offline answer.
+ */
 function pageLoad(request) {
   return new Promise((resolve) => {
     let settled = false;
@@ -56,7 +60,7 @@ function pageLoad(request) {
       if (settled) return;
       settled = true;
       cached(request)
-        .then((hit) => hit || caches.open(CACHE).then((cache) => cache.match('/')))
+        .then((hit) => hit || caches.open(CACHE).then((cache) => cache.match('/404/').then((notFound) => notFound || cache.match('/'))))
         .then((hit) => resolve(hit || offlineAnswer()), () => resolve(offlineAnswer()));
     };
     const timer = setTimeout(fallBack, PAGE_TIMEOUT_MS);

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { AmountError, formatMoney, maxAmountCents, parseAmount } from '@/lib/money';
+import { AmountError, formatMoney, maxAmountCents, parseAmount, parseTypedAmount } from '@/lib/money';
 import { setLanguage } from '@/lib/i18n';
 
 const NBSP = '\u00a0';
@@ -53,9 +53,57 @@ describe('parseAmount', () => {
     expect(() => parseAmount(input)).toThrow(new AmountError(message));
   });
 
+  // What English screens show (en-GB: "€1,150.00", "-€5.00") is read in English; the German form in both.
+  // Ambiguous texts: "1,150" is grouping in English and three decimals (refused) in German; "1.150" is
+  // German grouping in both; "1,15" is a German decimal comma in both.
+  it.each<[string, number | null, number | null]>([
+    ['€1,150.00', null, 115000],
+    ['-€1,150.00', null, -115000],
+    ['€1.50', 150, 150],
+    ['1,150', null, 115000],
+    ['1,150.5', null, 115050],
+    ['1,234,567.89', null, 123456789],
+    ['1.150', 115000, 115000],
+    ['1.150,00 €', 115000, 115000],
+    ['1,15', 115, 115],
+    ['1.15', 115, 115],
+    ['12,50', 1250, 1250],
+    ['1.234.567,89', 123456789, 123456789],
+    ['1,234.567', null, null],
+    ['1,23,456', null, null],
+    ['1.234.56', null, null],
+    ['1,234,56', null, null],
+    ['999,999,999.99', null, 99999999999],
+    ['1,000,000,000.01', null, null],
+  ])('%j reads in German as %j and in English as %j', (text, german, english) => {
+    for (const [language, cents] of [['de', german], ['en', english]] as const) {
+      if (cents === null) expect(() => parseAmount(text, language), language).toThrow(AmountError);
+      else expect(parseAmount(text, language), language).toBe(cents);
+    }
+  });
+
+  // Fields that also take what bank and broker files write read the screen form first.
+  it.each<[string, 'de' | 'en', number | null]>([
+    ['€1,150.00', 'en', 115000],
+    ['1,150', 'en', 115000],
+    ['1,150', 'de', null],
+    ["1'234.50", 'de', 123450],
+    ['1.234,50 EUR', 'de', 123450],
+    ['abc', 'en', null],
+  ])('a typed field reads %j in %s as %j', (text, language, cents) => {
+    setLanguage(language);
+    expect(parseTypedAmount(text)).toBe(cents);
+  });
+
+  it('follows the current language by default', () => {
+    expect(() => parseAmount('1,150')).toThrow(DECIMALS_DE);
+    setLanguage('en');
+    expect(parseAmount('1,150')).toBe(115000);
+  });
+
   it('raises its messages in English when the language is English', () => {
     setLanguage('en');
-    expect(() => parseAmount('1,234')).toThrow('Please enter an amount with at most two decimal places.');
+    expect(() => parseAmount('1,2345')).toThrow('Please enter an amount with at most two decimal places.');
     expect(() => parseAmount('2000000000')).toThrow('This amount is outside the supported range.');
   });
 

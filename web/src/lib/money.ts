@@ -1,7 +1,8 @@
 // Money is integer cents. Amount text is parsed with string and big-integer arithmetic only
 // (no float step); `formatMoney` always uses the German number format (texts stored in the plan use
 // it); screens show amounts in the UI language through `formatAmount` in `@/lib/format`.
-import { tr } from '@/lib/i18n';
+import { parseAmountText } from '@/lib/amountText';
+import { currentLanguage, tr, type Language } from '@/lib/i18n';
 
 /** Largest supported magnitude of an amount or balance: one billion euros in cents. */
 export const maxAmountCents = 100_000_000_000;
@@ -61,17 +62,24 @@ export function formatMoney(cents: number, currency: string = 'EUR'): string {
 
 /** Text shaped like German thousands grouping: 1.234 or -12.345.678,9 */
 const GERMAN_GROUPED = /^-?\d{1,3}(?:\.\d{3})+(?:,\d{1,2})?$/;
+/** Text shaped like English thousands grouping, as English screens show amounts: 1,234 or -12,345,678.9 */
+const ENGLISH_GROUPED = /^-?\d{1,3}(?:,\d{3})+(?:\.\d{1,2})?$/;
 const AMOUNT = /^(-?)(\d+)(?:[.,](\d{1,2}))?$/;
 const MAX_CENTS_BIG = BigInt(maxAmountCents);
 
 /**
- * Reads an amount typed by the user (German or plain notation, at most two decimals) as signed cents.
- * "1.234,56" → 123456, "12,5" → 1250, "- 5" → -500. Raises `AmountError` with a message in the
- * current language.
+ * Reads an amount typed by the user as signed cents; at most two decimals, blanks and "€" anywhere.
+ * Both languages read the German form: "1.234,56" → 123456, "1.150" → 115000 (grouping), "12,5" → 1250,
+ * and a plain decimal point: "12.50" → 1250. English also reads the form its screens show, with
+ * commas grouping thousands: "€1,150.00" and "1,150" → 115000; in German "1,150" has three decimals
+ * and is refused. Raises `AmountError` with a message in the current language.
  */
-export function parseAmount(input: string | number): number {
+export function parseAmount(input: string | number, language: Language = currentLanguage()): number {
   let text = String(input).trim().replace(/\s/g, '').replace(/€/g, '');
-  if (typeof input === 'string' && GERMAN_GROUPED.test(text)) text = text.replace(/\./g, '');
+  if (typeof input === 'string') {
+    if (GERMAN_GROUPED.test(text)) text = text.replace(/\./g, '');
+    else if (language === 'en' && ENGLISH_GROUPED.test(text)) text = text.replace(/,/g, '');
+  }
   const match = AMOUNT.exec(text);
   if (!match) {
     throw new AmountError(
@@ -85,4 +93,17 @@ export function parseAmount(input: string | number): number {
   const cents = Number(magnitude);
   // "-0" and "-0,00" are zero, not negative zero (which would print as "-0,00 €").
   return match[1] === '-' && cents !== 0 ? -cents : cents;
+}
+
+/**
+ * An amount typed into a field that also takes the forms of bank and broker files: read as the screen
+ * shows amounts (`parseAmount`) first, then as those files write them; null when neither reads it.
+ */
+export function parseTypedAmount(text: string): number | null {
+  try {
+    return parseAmount(text);
+  } catch (e) {
+    if (e instanceof AmountError) return parseAmountText(text);
+    throw e;
+  }
 }

@@ -9,7 +9,7 @@ import {
 } from 'react';
 import { tr } from '@/lib/i18n';
 import {
-  accountOptions, amountPattern, categoryIconName, moneyInputText, negativeAmountPattern, type CategoryIconName, type FieldErrors,
+  accountOptions, amountPattern, categoryIconName, moneyInputText, type CategoryIconName, type FieldErrors,
   type PlanAccounts,
 } from './kit';
 
@@ -152,8 +152,8 @@ export function MoneyInput({ name, label, value, required = true, negative = fal
           inputMode="decimal"
           autoComplete="off"
           maxLength={16}
-          pattern={negative ? negativeAmountPattern : amountPattern}
-          title={tr('Betrag in Euro, z. B. 12,50 oder 1.234,00', 'Amount in euros, e.g. 12,50 or 1.234,00 (German format)')}
+          pattern={amountPattern(negative)}
+          title={tr('Betrag in Euro, z. B. 12,50 oder 1.234,00', 'Amount in euros, e.g. 12.50 or 1,234.00')}
           {...wiring.control}
           required={required}
           defaultValue={moneyInputText(value)}

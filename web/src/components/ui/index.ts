@@ -8,7 +8,7 @@ export { QueryParamHandler } from './QueryParamHandler';
 export { ProductMark } from './ProductMark';
 export {
   accountOptions, amountFieldResult, defaultCategories, formatShortDate, readAccountField, readMoneyField, readTextField, recurrenceLabels,
-  oneShotParams, amountPattern, negativeAmountPattern, type AmountFieldResult, type FieldErrors,
+  oneShotParams, amountPattern, type AmountFieldResult, type FieldErrors,
 } from './kit';
 export { useFocusReturn } from './useFocusReturn';
 export { useScrollToHash } from './useScrollToHash';

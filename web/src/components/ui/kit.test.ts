@@ -13,6 +13,15 @@ describe('amount field', () => {
     expect(matchesAmountPattern(text, negative)).toBe(ok);
   });
 
+  // The browser pattern lets through what parseAmount reads in each language.
+  it.each([
+    ['€1,150.00', false, false, true], ['-€1,150.00', true, false, true], ['1,150', false, false, true], ['1,234,567.89', false, false, true],
+    ['1.150,00 €', false, true, true], ['12,50', false, true, true], ['1,150.000', false, false, false], ['€ 5', false, false, true],
+  ])('%s (negative %s) in German %s, in English %s', (text, negative, german, english) => {
+    expect(matchesAmountPattern(text, negative, 'de')).toBe(german);
+    expect(matchesAmountPattern(text, negative, 'en')).toBe(english);
+  });
+
   it('writes cents with a decimal comma and no grouping', () => {
     expect(moneyInputText(123456)).toBe('1234,56');
     expect(moneyInputText(-5)).toBe('-0,05');

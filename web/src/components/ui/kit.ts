@@ -1,6 +1,6 @@
 // Pure helpers of the UI kit: amount text, field readers, category icons, one-shot query parameters.
 import { AmountError, parseAmount } from '@/lib/money';
-import { labelTable, tr } from '@/lib/i18n';
+import { currentLanguage, labelTable, tr, type Language } from '@/lib/i18n';
 import { formatDay } from '@/lib/format';
 
 export const defaultCategories = [
@@ -18,13 +18,22 @@ export const recurrenceLabels = labelTable(recurrenceTexts);
 
 export const oneShotParams = ['new', 'add', 'date', 'setup', 'edit', 'import'] as const;
 
-const number = String.raw`(?:\d{1,9}|\d{1,3}(?:\.\d{3}){1,2})(?:[,.]\d{1,2})?`;
-export const amountPattern = String.raw`\s*` + number + String.raw`\s*€?\s*`;
-export const negativeAmountPattern = String.raw`\s*(?:-\s*)?` + number + String.raw`\s*€?\s*`;
+const germanNumber = String.raw`(?:\d{1,9}|\d{1,3}(?:\.\d{3}){1,2})(?:[,.]\d{1,2})?`;
+/** English screens write amounts as "€1,150.00": the euro sign may lead and commas group thousands. */
+const englishNumber = String.raw`(?:€\s*)?(?:${germanNumber}|\d{1,3}(?:,\d{3}){1,2}(?:\.\d{1,2})?)`;
+
+/**
+ * The browser pattern of an amount field: the German form in both languages, and in English also
+ * the form English screens show (read by `parseAmount` with the same rule).
+ */
+export function amountPattern(negative = false, language: Language = currentLanguage()): string {
+  const sign = negative ? String.raw`(?:-\s*)?` : '';
+  return String.raw`\s*` + sign + (language === 'en' ? englishNumber : germanNumber) + String.raw`\s*€?\s*`;
+}
 
 /** Whether the whole text matches the amount pattern, as the browser applies it. */
-export function matchesAmountPattern(text: string, negative = false): boolean {
-  return new RegExp(`^(?:${negative ? negativeAmountPattern : amountPattern})$`, 'v').test(text);
+export function matchesAmountPattern(text: string, negative = false, language: Language = currentLanguage()): boolean {
+  return new RegExp(`^(?:${amountPattern(negative, language)})$`, 'v').test(text);
 }
 
 /** Initial text of an amount field: 123456 cents → "1234,56"; empty without value. */
@@ -59,7 +68,7 @@ export function amountFieldResult(text: string, empty: string): AmountFieldResul
   const t = text.trim();
   if (t === '') return { error: empty };
   if (!/\d/.test(t) || /[^\d\s.,€+-]/.test(t)) {
-    return { error: tr('Bitte gib den Betrag in Ziffern ein, z. B. 12,50 oder 1.234,00.', 'Please enter the amount in digits, e.g. 12,50 or 1.234,00.') };
+    return { error: tr('Bitte gib den Betrag in Ziffern ein, z. B. 12,50 oder 1.234,00.', 'Please enter the amount in digits, e.g. 12.50 or 1,234.00.') };
   }
   try {
     return { cents: parseAmount(t) };

@@ -1,6 +1,6 @@
 // The broker wizard's form rules and what it does on "Importieren".
-import { parseAmountText } from '@/lib/amountText';
 import { tr } from '@/lib/i18n';
+import { parseTypedAmount } from '@/lib/money';
 import type { Plan } from '@/lib/plan';
 import type { ImportOutcome, ReplacePlan } from '@/features/import';
 import { tryApplyBrokerImport } from './apply';
@@ -9,7 +9,7 @@ import type { BrokerImportOptions, BrokerParseResult } from './types';
 /** Reads an optional euro amount: undefined when empty, null when unreadable. */
 export function readOptionalAmount(text: string, allowNegative: boolean): number | null | undefined {
   if (text.trim() === '') return undefined;
-  const cents = parseAmountText(text);
+  const cents = parseTypedAmount(text);
   if (cents === null || (!allowNegative && cents < 0)) return null;
   return cents;
 }

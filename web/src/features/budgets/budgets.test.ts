@@ -249,7 +249,7 @@ describe('budget editor checks', () => {
     expect(checkBudgetDraft('Neu', '10', full, null)).toEqual({ errors: {}, listError: 'Es sind höchstens 50 Budgets möglich.', list: null });
     setLanguage('en');
     expect(checkBudgetDraft('', 'abc', stored, null).errors).toEqual({
-      category: 'Please enter a category.', limit: 'Please enter the amount in digits, e.g. 12,50 or 1.234,00.',
+      category: 'Please enter a category.', limit: 'Please enter the amount in digits, e.g. 12.50 or 1,234.00.',
     });
   });
 });

@@ -5,11 +5,11 @@ import { useState, type FormEvent } from 'react';
 import { Field, Sheet } from '@/components/ui';
 import { findAccount } from '@/features/accounts';
 import { formatShares, removeHolding, setHoldingValue } from '@/features/broker';
-import { parseAmountText } from '@/features/import';
 import { usePlan } from '@/features/store';
 import { todayBerlin } from '@/lib/dates';
 import { formatAmount, formatDay, formatSignedAmount } from '@/lib/format';
 import { localeTag, tr } from '@/lib/i18n';
+import { parseTypedAmount } from '@/lib/money';
 import type { Holding, Plan } from '@/lib/plan';
 import { changedHoldings, fetchQuotes, isQuotable, proposedValue, quoteSourceLabel, type Quote, type QuoteFetch } from './quotes';
 import './depot.css';
@@ -197,7 +197,7 @@ function DepotValueDialog({ holding, close }: { holding: Holding; close: () => v
     event.preventDefault();
     let cents: number | null = null;
     if (text.trim() !== '') {
-      cents = parseAmountText(text);
+      cents = parseTypedAmount(text);
       if (cents === null || cents < 0) {
         setError(tr('Bitte einen gültigen Euro-Betrag ab 0,00 eingeben oder das Feld leer lassen.', 'Please enter a valid euro amount from 0,00 or leave the field empty.'));
         return;

@@ -80,7 +80,7 @@ export function PaymentEditor({ record, date, close }: PaymentEditorProps) {
           {(a11y) => (
             <span className="rec-money">
               <input type="text" name="amount" inputMode="decimal" autoComplete="off" maxLength={16} value={form.amount}
-                title={tr('Betrag in Euro, z. B. 12,50 oder 1.234,00', 'Amount in euros, e.g. 12,50 or 1.234,00 (German format)')}
+                title={tr('Betrag in Euro, z. B. 12,50 oder 1.234,00', 'Amount in euros, e.g. 12.50 or 1,234.00')}
                 onChange={(e) => set({ amount: e.target.value })} {...a11y} />
               <span className="rec-money-unit" aria-hidden>€</span>
             </span>

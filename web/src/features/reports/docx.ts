@@ -90,6 +90,69 @@ export function scaledWidths(table: ReportTable): number[] {
   return raw.map((w) => (total > 0 ? Math.round((w * docxTextWidth) / total) : 0));
 }
 
+/** Half-points of the table's text, and the cell margins left and right, in twips. */
+const TABLE_TEXT_SIZE = 18;
+const CELL_MARGINS = 160;
+
+/**
+ * Advance width of a character in ems, as wide as a reader's fallback sans font draws it (DejaVu Sans,
+ * where Calibri is missing), so that a column sized by it fits in either.
+ */
+function charEm(c: string): number {
+  if (/[fijlrtI.,:;'!|()[\] ]/.test(c)) return 0.34;
+  if (/[mwMW\u2212]/.test(c)) return 0.95;
+  if (/[A-ZÄÖÜ]/.test(c)) return 0.72;
+  return 0.63;
+}
+
+/** Width of a text that must stay on one line, in twips. */
+function textTwips(text: string, bold: boolean): number {
+  let em = 0;
+  for (const c of text) em += charEm(c);
+  return Math.ceil(em * (TABLE_TEXT_SIZE * 10) * (bold ? 1.2 : 1.05));
+}
+
+/** The narrowest a column can get without breaking a word, an amount or a date, margins included. */
+function columnNeeds(table: ReportTable, currency: string, firstColumnMonths: boolean): number[] {
+  return table.columns.map((column, i) => {
+    let widest = Math.max(0, ...column.split(/\s+/).map((word) => textTwips(word, true)));
+    for (const row of table.rows) {
+      const value = row[i] ?? null;
+      const text = docxValueText(value, currency, firstColumnMonths && i === 0);
+      const pieces = typeof value === 'string' ? text.split(/\s+/) : [text];
+      for (const piece of pieces) widest = Math.max(widest, textTwips(piece, false));
+    }
+    return widest + CELL_MARGINS;
+  });
+}
+
+const sum = (values: readonly number[]) => values.reduce((total, v) => total + v, 0);
+
+/**
+ * Column widths of the document's table: the table's widths scaled to the text width, then each
+ * column widened to what its longest word, amount or date needs, taking the room from columns that
+ * have more than they need. When the needs exceed the text width, amounts and dates keep theirs and
+ * the other columns share the rest in proportion to their needs (all are scaled when even that fails).
+ */
+export function docxColumnWidths(table: ReportTable, currency: string, firstColumnMonths = false): number[] {
+  const base = scaledWidths(table);
+  const needs = columnNeeds(table, currency, firstColumnMonths);
+  if (sum(needs) <= docxTextWidth) {
+    const missing = sum(base.map((w, i) => Math.max(0, needs[i]! - w)));
+    const spare = sum(base.map((w, i) => Math.max(0, w - needs[i]!)));
+    return base.map((w, i) => (w <= needs[i]! ? needs[i]! : Math.floor(w - ((w - needs[i]!) * missing) / spare)));
+  }
+  const rigid = table.columns.map((_, i) => table.rows.some((row) => isMoneyValue(row[i] ?? null) || isDateValue(row[i] ?? null)));
+  const rigidNeeds = sum(needs.filter((_, i) => rigid[i]));
+  const flexibleNeeds = sum(needs.filter((_, i) => !rigid[i]));
+  const scale = (share: number, total: number) => (w: number) => Math.floor((w * share) / total);
+  if (flexibleNeeds > 0 && rigidNeeds < docxTextWidth * 0.7) {
+    const flexible = scale(docxTextWidth - rigidNeeds, flexibleNeeds);
+    return needs.map((w, i) => (rigid[i] ? w : flexible(w)));
+  }
+  return needs.map(scale(docxTextWidth, sum(needs)));
+}
+
 /** A heading and the table of a report table, or a "no entries" line. */
 export function docxSection(table: ReportTable, currency: string, firstColumnMonths = false): string {
   const parts: string[] = [docxParagraph(docxRun(table.title, { b: true, size: 26 }), { style: 'Heading2', after: 120 })];
@@ -97,7 +160,7 @@ export function docxSection(table: ReportTable, currency: string, firstColumnMon
     parts.push(docxParagraph(docxRun(tr('Keine Einträge.', 'No entries.'), { color: '5C6B67', size: 18 }), { after: 200 }));
     return parts.join('');
   }
-  const widths = scaledWidths(table);
+  const widths = docxColumnWidths(table, currency, firstColumnMonths);
   parts.push(
     `<w:tbl><w:tblPr><w:tblW w:w="${docxTextWidth}" w:type="dxa"/><w:tblBorders>` +
       '<w:top w:val="single" w:sz="4" w:space="0" w:color="C9D3CE"/>' +
@@ -108,7 +171,7 @@ export function docxSection(table: ReportTable, currency: string, firstColumnMon
     '<w:tr><w:trPr><w:tblHeader/></w:trPr>',
   );
   table.columns.forEach((column, i) => {
-    parts.push(docxCell(docxParagraph(docxRun(column, { b: true, size: 18 }), { after: 0 }), widths[i]!, true));
+    parts.push(docxCell(docxParagraph(docxRun(column, { b: true, size: TABLE_TEXT_SIZE }), { after: 0 }), widths[i]!, true));
   });
   parts.push('</w:tr>');
   for (const row of table.rows) {
@@ -116,7 +179,7 @@ export function docxSection(table: ReportTable, currency: string, firstColumnMon
     table.columns.forEach((_, i) => {
       const value = row[i] ?? null;
       const text = docxValueText(value, currency, firstColumnMonths && i === 0);
-      parts.push(docxCell(docxParagraph(docxRun(text, { size: 18 }), { after: 0, right: isMoneyValue(value) }), widths[i]!));
+      parts.push(docxCell(docxParagraph(docxRun(text, { size: TABLE_TEXT_SIZE }), { after: 0, right: isMoneyValue(value) }), widths[i]!));
     });
     parts.push('</w:tr>');
   }

@@ -149,6 +149,10 @@ describe('LibreOffice', () => {
     expect(document).toMatch(/Januar 2025\s+3\.200,00 €/);
     expect(document).toMatch(/Abonnements\s+Keine Einträge\./);
     expect(document).toContain('<Haus>');
+    // Columns are wide enough for their words and amounts: no header word or amount breaks over two lines.
+    expect(document).toContain('Sparüberträge');
+    expect(document).toContain('Monatsende');
+    expect((document.match(/€/g) ?? []).length).toBe((document.match(/\d €/g) ?? []).length);
     // One page each renders to an image.
     await run('pdftoppm', ['-r', '40', '-f', '1', '-l', '1', '-png', join(out, 'VELLANORDA-2025-01-15-Bericht.pdf'), join(out, 'page')], { timeout: 60_000 });
     expect(readdirSync(out).some((name) => name.startsWith('page') && name.endsWith('.png'))).toBe(true);

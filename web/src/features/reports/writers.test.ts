@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
 import { csvCell, csvTable } from './csv';
-import { docxParagraph, docxRun, docxSection, docxValueText, scaledWidths } from './docx';
+import { docxColumnWidths, docxParagraph, docxRun, docxSection, docxValueText, scaledWidths } from './docx';
 import type { ReportTable, ReportValue } from './model';
 import { columnLetters, xmlText } from './xml';
 import { centsDecimal, sheetCell, stylesXml, worksheetXml, xlsxEntries } from './xlsx';
@@ -200,6 +200,36 @@ describe('docx building blocks', () => {
   it('scales widths to 9000 twips, one each when none are given', () => {
     expect(scaledWidths({ title: '', columns: ['a', 'b', 'c'], rows: [], widths: [20, 16, 9] })).toEqual([4000, 3200, 1800]);
     expect(scaledWidths({ title: '', columns: ['a', 'b', 'c'], rows: [] })).toEqual([3000, 3000, 3000]);
+  });
+
+  describe('document column widths fit their words, amounts and dates', () => {
+    const total = (widths: number[]) => widths.reduce((sum, w) => sum + w, 0);
+    const money = { cents: -123450 };
+    // At 9 pt, the 11 characters of "−1.234,50 €" with the cell margins take at least 1,250 twips.
+    it.each([
+      ['a narrow amount column', { title: '', columns: ['Dienst', 'Betrag'], widths: [95, 5], rows: [['Netflix', money]] }, 1, 1_250],
+      ['a narrow header word', { title: '', columns: ['Monat', 'Sparüberträge'], widths: [30, 1], rows: [[{ date: '2027-01-01' }, { cents: 0 }]] }, 1, 1_400],
+      ['a narrow date column', { title: '', columns: ['Bezeichnung', 'Ab'], widths: [60, 1], rows: [['Miete', { date: '2027-01-01' }]] }, 1, 1_150],
+    ])('%s is widened, the room taken from the others', (_, table, column, least) => {
+      const widths = docxColumnWidths(table as ReportTable, 'EUR', true);
+      expect(widths[column]).toBeGreaterThanOrEqual(least);
+      expect(total(widths)).toBeLessThanOrEqual(9000);
+      expect(total(widths)).toBeGreaterThan(8990);
+    });
+
+    it('keeps the given proportions where every column has room', () => {
+      const table: ReportTable = { title: '', columns: ['Monat', 'Betrag'], widths: [1, 2], rows: [[{ date: '2027-01-01' }, money]] };
+      expect(docxColumnWidths(table, 'EUR', true)).toEqual([3000, 6000]);
+    });
+
+    it('keeps amounts and dates whole when the words cannot all fit', () => {
+      const word = 'Haftpflichtversicherung';
+      const crowded: ReportTable = { title: '', columns: ['A', 'B', 'C', 'D', 'E', 'F', 'Betrag', 'Ab'], rows: [[word, word, word, word, word, word, money, { date: '2027-01-01' }]] };
+      const widths = docxColumnWidths(crowded, 'EUR');
+      expect(widths[6]).toBeGreaterThanOrEqual(1_250);
+      expect(widths[7]).toBeGreaterThanOrEqual(1_150);
+      expect(total(widths)).toBeLessThanOrEqual(9000);
+    });
   });
 
   it('writes a section with a repeated shaded header row and right-aligned money', () => {
