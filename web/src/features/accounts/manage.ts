@@ -6,7 +6,7 @@ import { newId } from '@/lib/ids';
 import { formatMoneyIn } from '@/lib/money';
 import { parseRateMicros } from '@/lib/rates';
 import { accountSchema, type Account, type AccountKind, type ExchangeRate, type Plan } from '@/lib/plan';
-import { dropBalanceCorrections } from '@/features/capture/booking';
+import { dropBalanceCorrections } from '@/lib/balanceCorrections';
 
 export const accountCurrencies = ['EUR', 'USD', 'CHF', 'GBP', 'PLN', 'SEK', 'DKK', 'CZK'] as const;
 export const maxFurtherAccounts = 20;

@@ -3,7 +3,7 @@
 import type { BillingFrequency } from '@/lib/plan';
 import { isValidDate, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
-import { categoryFor } from '@/features/capture';
+import { categoryFor } from '@/lib/categoryWords';
 
 export interface AiReceiptDraft {
   amountCents: number | null;

@@ -8,7 +8,7 @@ import { fnv1a32Hex } from '@/lib/hash';
 import { isTimestamp, maxPlanDate, minPlanDate, type Account, type BankAccountLink, type BankConnection, type BankTransaction, type Plan, type Reconciliation } from '@/lib/plan';
 import { accountView, occurrencesBetween, openItemOccurrences, openItemsWindowDays, type Occurrence } from '@/lib/occurrences';
 import { validatePlan } from '@/lib/store';
-import { dropBalanceCorrections } from '@/features/capture';
+import { dropBalanceCorrections } from '@/lib/balanceCorrections';
 import {
   isPaymentServiceName,
   isStrongMatch,

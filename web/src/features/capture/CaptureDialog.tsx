@@ -20,7 +20,8 @@ import {
 } from '@/features/ai';
 import type { SubscriptionPrefill } from '@/features/subscriptions/editor';
 import { SubscriptionEditor } from '@/features/subscriptions/SubscriptionEditor';
-import { parseSentence, type CaptureKind } from './parser';
+import type { CaptureKind } from '@/lib/categoryWords';
+import { parseSentence } from './parser';
 import {
   buildBooking, captureKindLabel, captureKindLabels, countCash, draftFromParse, findDuplicates, loanStatus, pastAccounts,
   validateDraft, type BookingResult, type CaptureDraft, type CaptureSource, type CreatedRef,

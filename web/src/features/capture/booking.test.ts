@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
 import { planSchema, type Plan } from '@/lib/plan';
+import { dropBalanceCorrections } from '@/lib/balanceCorrections';
 import {
   buildBooking,
   cancelLoan,
@@ -8,7 +9,6 @@ import {
   deletePayment,
   deleteTransfer,
   draftFromParse,
-  dropBalanceCorrections,
   findDuplicates,
   isCorrectionInForce,
   loanStatus,

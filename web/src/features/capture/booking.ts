@@ -25,9 +25,9 @@ import {
 import { accountView } from '@/lib/occurrences';
 import { projectThrough } from '@/lib/balances';
 import { allAccounts, findAccount } from '@/features/accounts/lookup';
-import type { CaptureKind, SentenceParse, SentenceStatus } from './parser';
+import type { CaptureKind } from '@/lib/categoryWords';
+import type { SentenceParse, SentenceStatus } from './parser';
 
-export { dropBalanceCorrections } from '@/lib/balanceCorrections';
 
 export type CaptureSource = 'voice' | 'text' | 'receipt' | 'manual';
 

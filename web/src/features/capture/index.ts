@@ -1,5 +1,5 @@
-export { categoryFor, hasWord, numberWordValue, parseSentence, readAmount, resolveDateWords } from './parser';
-export type { CaptureKind, SentenceAssumed, SentenceCurrency, SentenceMissing, SentenceParse, SentenceStatus } from './parser';
+export { numberWordValue, parseSentence, readAmount, resolveDateWords } from './parser';
+export type { SentenceAssumed, SentenceCurrency, SentenceMissing, SentenceParse, SentenceStatus } from './parser';
 export {
   buildBooking,
   cancelLoan,
@@ -9,7 +9,6 @@ export {
   deletePayment,
   deleteTransfer,
   draftFromParse,
-  dropBalanceCorrections,
   findDuplicates,
   firstNegativeCash,
   isCorrectionInForce,

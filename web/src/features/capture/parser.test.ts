@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { categoryFor, numberWordValue, parseSentence, readAmount, resolveDateWords } from './parser';
+import { categoryFor } from '@/lib/categoryWords';
+import { numberWordValue, parseSentence, readAmount, resolveDateWords } from './parser';
 
 // 2026-01-10 is a Saturday, 2026-01-12 a Monday.
 const today = '2026-01-10';

@@ -3,7 +3,6 @@
 import { addDays, dayNumber, isValidDate } from '@/lib/dates';
 import { categoryFor, endsWord, hasAnyWord, hasWord, includesAny, type CaptureKind } from '@/lib/categoryWords';
 
-export { categoryFor, hasWord, type CaptureKind };
 
 export type SentenceCurrency = 'EUR' | 'USD' | 'CHF' | 'GBP';
 export type SentenceStatus = 'done' | 'planned' | 'hypothetical';

@@ -3,7 +3,7 @@
 import { tr } from '@/lib/i18n';
 import type { Plan, Profile } from '@/lib/plan';
 import { appVersion, createDemoPlan, createEmptyPlan, type UpdateMeta } from '@/lib/store';
-import { dropBalanceCorrections } from '@/features/capture';
+import { dropBalanceCorrections } from '@/lib/balanceCorrections';
 import { incomeFrequencyLabel, lifeSituationLabel, priorityLabel } from '@/features/onboarding';
 
 /** The version written into backups and sync files. */
