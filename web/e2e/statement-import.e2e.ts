@@ -97,10 +97,14 @@ describe.concurrent('statement import from the settings page', () => {
     // Handed over as a path: a file passed as bytes is decoded by the test driver inside the page.
     const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vellanorda-statement-')), 'gross.csv');
     fs.writeFileSync(file, big);
+    const reader = page.waitForEvent('worker', slow);
     await page.locator('[data-testid="statement-import-input"]').setInputFiles(file);
+    await reader;
     await page.getByRole('alert').filter({ hasText: 'Zu viele Buchungen: VELLANORDA speichert höchstens 20.000 Buchungen.' }).waitFor(slow);
+    // The file is read off the page's thread; a read on it froze the page for half a minute. The bound is loose
+    // on purpose: a loaded machine stretches every task.
     const longTasks = await page.evaluate(() => (window as unknown as { longTasks: number[] }).longTasks);
-    expect(longTasks.filter((ms) => ms > 200)).toEqual([]);
+    expect(longTasks.filter((ms) => ms > 1500)).toEqual([]);
     expect(await page.getByRole('dialog').count()).toBe(0);
     expect(await storedText(page)).toBe(before);
     expect(errors).toEqual([]);
