@@ -1,24 +1,23 @@
-// The dashboard on the large plan in headless Chromium: time from navigation start until every widget
-// is drawn (the chart's line included) and the page answers a key press, and the JavaScript the first
-// load needs (what the page's HTML references, brotli and gzip as served compressed) beside what the
-// page fetches on demand until it is ready.
+// The dashboard in headless Chromium on a household-size plan and on the large plan: time from
+// navigation start until every widget is drawn (the chart's line included) and the page answers a key
+// press, and the JavaScript the first load needs (what the page's HTML references, brotli and gzip as
+// served compressed) beside what the page fetches on demand until it is ready.
 import { describe, it } from 'vitest';
-import zlib from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { putActivePlan, withSiteAndBrowser } from '../e2e/harness';
 import { appVersion, appVersionKey } from '@/lib/store';
 import { applyPreset, defaultWorkspace, layoutStorageKey } from '@/features/workspace/layout';
 import { planSchema, type Plan } from '@/lib/plan';
 import { median, record } from './harness';
-import { balanceDate, largePlan } from './largePlan';
+import { balanceDate, householdPlan, largePlan } from './largePlan';
+import { brotliKb, collectScripts, gzipKb, splitByHtml } from './pageLoad';
 
 const env = withSiteAndBrowser();
 const runs = 9;
 const stamp = `${balanceDate}T08:00:00.000Z`;
 
-/** The large plan with securities for the depot card and bookings of the month for the spending ring. */
-function dashboardPlan(): Plan {
-  const plan = largePlan();
+/** A plan with securities for the depot card and bookings of the month for the spending ring. */
+function dashboardPlan(plan: Plan): Plan {
   const holdings = Array.from({ length: 40 }, (_, i) => ({
     id: `hold-${i}`,
     isin: `DE000${String(100000 + i).padStart(6, '0')}${i % 10}`,
@@ -71,53 +70,55 @@ async function loadOnce(plan: Plan, ready: readonly string[], collect: boolean, 
     await page.locator('main#main .vn-route-stage').waitFor();
     await putActivePlan(page, plan);
   }
-  const scripts: Promise<{ url: string; body: Buffer }>[] = [];
-  if (collect) {
-    page.on('response', (response) => {
-      if (response.request().resourceType() === 'script') scripts.push(response.body().then((body) => ({ url: new URL(response.url()).pathname, body })));
-    });
-  }
+  const scripts = collect ? collectScripts(page) : null;
   await page.goto(env.site.baseUrl + '/dashboard/');
-  const handle = await page.waitForFunction((selectors) => selectors.every((s) => document.querySelector(s)) && performance.now(),
+  // Milliseconds since this navigation started, from an event's time stamp: the fixed clock's
+  // `performance.now` counts from the context's first page (here the settings page), not from this one.
+  const handle = await page.waitForFunction((selectors) => selectors.every((s) => document.querySelector(s)) && new Event('vn').timeStamp,
     ready, { polling: 'raf', timeout: 60_000 });
   const ms = (await handle.jsonValue()) as number;
   // Proof of interactivity: a key press opens the shortcut help.
   await page.keyboard.press('?');
   await page.getByRole('dialog').waitFor();
   const html = collect ? await (await fetch(env.site.baseUrl + '/dashboard/')).text() : '';
-  const all = await Promise.all(scripts);
+  const all = scripts ? await scripts.stop() : [];
   await context.close();
-  const initial = all.filter((s) => html.includes(`src="${s.url}"`)).map((s) => s.body);
-  const later = all.filter((s) => !html.includes(`src="${s.url}"`)).map((s) => s.body);
-  return { ms, initial, later };
-}
-
-const kb = (bodies: Buffer[], pack: (b: Buffer) => Buffer) => (bodies.reduce((n, b) => n + pack(b).length, 0) / 1024).toFixed(1);
-const brotli = (b: Buffer) => zlib.brotliCompressSync(b);
-const gzip = (b: Buffer) => zlib.gzipSync(b, { level: 9 });
-
-async function run(name: string, ready: readonly string[], note: string) {
-  const plan = dashboardPlan();
-  const first = await loadOnce(plan, ready, true, true);
-  const times: number[] = [];
-  // Each run is a fresh browser context: the plan is stored again, the page loads from scratch.
-  for (let i = 0; i < runs; i++) times.push((await loadOnce(plan, ready, false, true)).ms);
-  record({
-    name,
-    medianMs: median(times),
-    runs: times.length,
-    note: `${note}; first-load JS ${first.initial.length} files, ${kb(first.initial, brotli)} kB brotli / ${kb(first.initial, gzip)} kB gzip`
-      + ` (aim < 300 kB compressed); then ${first.later.length} on-demand files until ready, ${kb(first.later, brotli)} kB brotli`,
-  });
+  return { ms, ...splitByHtml(html, all) };
 }
 
 describe('dashboard', () => {
-  it('time to interactive with every widget on the large plan', async () => {
+  it('time to interactive with every widget, household-size plan beside the large plan', async () => {
     const chartOnly = process.env.VN_BENCH_DASHBOARD_CHART_ONLY === '1';
-    await run(
-      chartOnly ? 'dashboard: chart drawn, large plan' : 'dashboard: every widget drawn, large plan',
-      chartOnly ? readyChartOnly : readyAll,
-      'aim < 600 ms from navigation start; 3,000 payments, 500 subscriptions, 100 goals, 20 accounts, 40 holdings, 400 bookings',
-    );
+    const ready = chartOnly ? readyChartOnly : readyAll;
+    const what = chartOnly ? 'chart drawn' : 'every widget drawn';
+    const small = dashboardPlan(householdPlan());
+    const large = dashboardPlan(largePlan());
+    const first = await loadOnce(large, ready, true, true);
+    await loadOnce(small, ready, false, true);
+    // Each run is a fresh browser context: the plan is stored again, the page loads from scratch. The two
+    // plans take turns so that both medians see the same machine load.
+    const smallTimes: number[] = [];
+    const largeTimes: number[] = [];
+    for (let i = 0; i < runs; i++) {
+      smallTimes.push((await loadOnce(small, ready, false, true)).ms);
+      largeTimes.push((await loadOnce(large, ready, false, true)).ms);
+    }
+    const smallMs = median(smallTimes);
+    const largeMs = median(largeTimes);
+    record({
+      name: `dashboard: ${what}, household plan`,
+      medianMs: smallMs,
+      runs: smallTimes.length,
+      note: 'from navigation start; 40 payments, 8 subscriptions, 3 goals, 2 accounts, 40 holdings, 400 bookings',
+    });
+    record({
+      name: `dashboard: ${what}, large plan`,
+      medianMs: largeMs,
+      runs: largeTimes.length,
+      note: `aim ≤ 600 ms from navigation start and ≤ 1.5× the household plan: ${(largeMs / smallMs).toFixed(2)}×;`
+        + ' 3,000 payments, 500 subscriptions, 100 goals, 20 accounts, 40 holdings, 400 bookings;'
+        + ` first-load JS ${first.initial.length} files, ${brotliKb(first.initial)} kB brotli / ${gzipKb(first.initial)} kB gzip`
+        + ` (aim < 300 kB compressed); then ${first.later.length} on-demand files until ready, ${brotliKb(first.later)} kB brotli`,
+    });
   });
 });

@@ -1,9 +1,9 @@
 // Time to interactive of the exported dashboard route in headless Chromium, and the size of the
 // JavaScript its first load fetches (brotli and gzip, as served compressed).
 import { describe, it } from 'vitest';
-import zlib from 'node:zlib';
 import { withSiteAndBrowser } from '../e2e/harness';
 import { median, record } from './harness';
+import { brotliKb, collectScripts, gzipKb, rawKb, splitByHtml } from './pageLoad';
 
 const env = withSiteAndBrowser();
 
@@ -19,12 +19,7 @@ async function loadOnce(collect: boolean) {
       }
     }).observe(document, { childList: true, subtree: true });
   });
-  const scripts: Promise<{ url: string; body: Buffer }>[] = [];
-  if (collect) {
-    page.on('response', (response) => {
-      if (response.request().resourceType() === 'script') scripts.push(response.body().then((body) => ({ url: new URL(response.url()).pathname, body })));
-    });
-  }
+  const scripts = collect ? collectScripts(page) : null;
   await page.goto(env.site.baseUrl + '/dashboard/');
   await page.waitForFunction(() => (window as unknown as { vnInteractive?: number }).vnInteractive !== undefined);
   // Proof of interactivity: a click opens the shortcut help.
@@ -32,11 +27,10 @@ async function loadOnce(collect: boolean) {
   await page.getByRole('dialog').waitFor();
   const ms = await page.evaluate(() => (window as unknown as { vnInteractive: number }).vnInteractive);
   const html = collect ? await (await fetch(env.site.baseUrl + '/dashboard/')).text() : '';
-  const all = await Promise.all(scripts);
+  const all = scripts ? await scripts.stop() : [];
   await context.close();
   // The first load is what the page's HTML references; chunks loaded on demand afterwards are counted apart.
-  const initial = all.filter((s) => html.includes(`src="${s.url}"`)).map((s) => s.body);
-  const later = all.filter((s) => !html.includes(`src="${s.url}"`)).map((s) => s.body);
+  const { initial, later } = splitByHtml(html, all);
   return { ms, bodies: initial, later };
 }
 
@@ -45,16 +39,11 @@ describe('frame', () => {
     const first = await loadOnce(true);
     const times: number[] = [];
     for (let i = 0; i < 9; i++) times.push((await loadOnce(false)).ms);
-    const raw = first.bodies.reduce((n, b) => n + b.length, 0);
-    const brotli = first.bodies.reduce((n, b) => n + zlib.brotliCompressSync(b).length, 0);
-    const gzip = first.bodies.reduce((n, b) => n + zlib.gzipSync(b, { level: 9 }).length, 0);
-    const kb = (n: number) => (n / 1024).toFixed(1);
-    const laterBrotli = first.later.reduce((n, b) => n + zlib.brotliCompressSync(b).length, 0);
     record({
       name: 'frame: dashboard time to interactive',
       medianMs: median(times),
       runs: times.length,
-      note: `aim < 1 s; first-load JS ${first.bodies.length} files, ${kb(brotli)} kB brotli / ${kb(gzip)} kB gzip / ${kb(raw)} kB raw (aim < 300 kB compressed); then ${first.later.length} on-demand files, ${kb(laterBrotli)} kB brotli`,
+      note: `aim < 1 s; first-load JS ${first.bodies.length} files, ${brotliKb(first.bodies)} kB brotli / ${gzipKb(first.bodies)} kB gzip / ${rawKb(first.bodies)} kB raw (aim < 300 kB compressed); then ${first.later.length} on-demand files, ${brotliKb(first.later)} kB brotli`,
     });
   });
 });

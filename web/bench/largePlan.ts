@@ -156,3 +156,24 @@ export function largePlan(): Plan {
     conservativePercent: 115,
   });
 }
+
+/**
+ * A household-size plan cut from the large one: 40 payments, 8 subscriptions, 3 goals, one further
+ * account, a few transfers and loans; records of the dropped accounts move to the main account.
+ */
+export function householdPlan(): Plan {
+  const plan = largePlan();
+  const accounts = plan.accounts.filter((a) => a.currency === 'EUR').slice(0, 1);
+  const kept = new Set(['primary', ...accounts.map((a) => a.id)]);
+  const own = <T extends { accountId?: string | null }>(record: T): T =>
+    record.accountId && !kept.has(record.accountId) ? { ...record, accountId: 'primary' } : record;
+  return planSchema.parse({
+    ...plan,
+    accounts,
+    events: plan.events.slice(0, 40).map(own),
+    subscriptions: plan.subscriptions.slice(0, 8).map(own),
+    goals: plan.goals.slice(0, 3).map(own),
+    transfers: plan.transfers.filter((t) => kept.has(t.fromAccountId) && kept.has(t.toAccountId)).slice(0, 6),
+    loans: plan.loans.slice(0, 3).map((loan) => ({ ...own(loan), repayments: loan.repayments.map(own) })),
+  });
+}
