@@ -5,7 +5,9 @@ import { addDays } from '@/lib/dates';
 import { createEvent, createSubscription, planSchema, type Plan } from '@/lib/plan';
 import { createEmptyPlan } from '@/lib/store';
 import { alertAnchor, alertProjection, buildForecastAlerts, notificationAlerts } from '@/features/alerts';
+import { deepFreeze } from '@/lib/store/structure';
 import { measure, record } from './harness';
+import { balanceDate, largePlan } from './largePlan';
 
 const today = '2026-05-04';
 const now = Date.parse('2026-05-04T08:00:00.000Z');
@@ -59,4 +61,14 @@ it('alert rules on a busy plan', async () => {
   const check = await measure(() => notificationAlerts(plan, now), 15);
   record({ name: 'alerts: notification check (projection + rules)', ...check,
     note: 'what the shell runs 4 s after a change and every 15 minutes' });
+});
+
+it('alert rules on the large plan', async () => {
+  const plan = deepFreeze(largePlan());
+  const anchor = alertAnchor(plan, balanceDate);
+  const projection = alertProjection(plan, anchor);
+  const alerts = buildForecastAlerts(plan, projection, anchor, now);
+  const rules = await measure(() => buildForecastAlerts(plan, projection, anchor, now), 15);
+  record({ name: 'alerts: rules over the large plan\'s projection', ...rules,
+    note: `3,000 payments, 500 subscriptions, 2,000 loans → ${alerts.length} alerts` });
 });

@@ -407,25 +407,57 @@ export function projectThrough(plan: Plan, lastDate: string, changes: readonly S
   return project(plan, windowDay(lastDate) + 1, changes, validPercent(percent));
 }
 
+interface RecordIndex {
+  events: Map<string, PlanEvent>;
+  subscriptions: Map<string, Subscription>;
+}
+
+// Events and subscriptions by id (the first of an id wins), kept per frozen plan.
+const recordIndexes = new WeakMap<Plan, RecordIndex>();
+
+function recordIndex(plan: Plan): RecordIndex {
+  let index = recordIndexes.get(plan);
+  if (index) return index;
+  index = { events: new Map(), subscriptions: new Map() };
+  for (const event of plan.events) if (!index.events.has(event.id)) index.events.set(event.id, event);
+  for (const subscription of plan.subscriptions) if (!index.subscriptions.has(subscription.id)) index.subscriptions.set(subscription.id, subscription);
+  if (Object.isFrozen(plan)) recordIndexes.set(plan, index);
+  return index;
+}
+
+type CycleQuery = Pick<Occurrence, 'kind' | 'recordId' | 'direction'> & Partial<Pick<Occurrence, 'fee'>>;
+
+function recordCycle(index: RecordIndex, kind: Occurrence['kind'], recordId: string): number | null {
+  if (kind === 'subscription') {
+    const subscription = index.subscriptions.get(recordId);
+    return subscription ? cycleOfFrequency(subscription.billingFrequency) : null;
+  }
+  if (kind === 'event') {
+    const event = index.events.get(recordId);
+    return event ? eventCycle(event) : null;
+  }
+  return null;
+}
+
+/**
+ * `irregularCycleMonths` for many occurrences of one plan: the records are looked up by id
+ * instead of searched once per occurrence.
+ */
+export function irregularCycles(plan: Plan): (occurrence: CycleQuery) => number | null {
+  const index = recordIndex(plan);
+  return (occurrence) => {
+    if (occurrence.direction !== 'expense' || occurrence.fee === true || isInternalRecordId(occurrence.recordId)) return null;
+    return recordCycle(index, occurrence.kind, occurrence.recordId);
+  };
+}
+
 /**
  * Repeat cycle in months of a non-monthly expense (3, 12 or a custom number of at least 2),
  * null for every other occurrence. A one-off fee of a subscription repeats nothing, so it has no
  * cycle (and never stands in for the subscription's next billing in the reserve).
  */
-export function irregularCycleMonths(
-  plan: Plan,
-  occurrence: Pick<Occurrence, 'kind' | 'recordId' | 'direction'> & Partial<Pick<Occurrence, 'fee'>>,
-): number | null {
-  if (occurrence.direction !== 'expense' || occurrence.fee === true || isInternalRecordId(occurrence.recordId)) return null;
-  if (occurrence.kind === 'subscription') {
-    const subscription = plan.subscriptions.find((record) => record.id === occurrence.recordId);
-    return subscription ? cycleOfFrequency(subscription.billingFrequency) : null;
-  }
-  if (occurrence.kind === 'event') {
-    const event = plan.events.find((record) => record.id === occurrence.recordId);
-    return event ? eventCycle(event) : null;
-  }
-  return null;
+export function irregularCycleMonths(plan: Plan, occurrence: CycleQuery): number | null {
+  return irregularCycles(plan)(occurrence);
 }
 
 function eventCycle(event: PlanEvent): number | null {
@@ -491,10 +523,11 @@ function reserveItems(plan: Plan, projection: Projection, endDate: string, windo
   const items: ReserveItem[] = [];
   const taken = new Set<string>();
   if (!data) {
+    const cycleOf = irregularCycles(plan);
     for (const occurrence of projection.occurrences) {
       if (occurrence.date > windowEnd) break;
       if (occurrence.date <= endDate || taken.has(occurrence.recordId) || !(occurrence.amountCents > 0)) continue;
-      const cycle = irregularCycleMonths(plan, occurrence);
+      const cycle = cycleOf(occurrence);
       if (cycle === null) continue;
       taken.add(occurrence.recordId);
       items.push(reserveItem(occurrence, cycle));
@@ -506,10 +539,7 @@ function reserveItems(plan: Plan, projection: Projection, endDate: string, windo
   const endDay = parseDay(endDate);
   const windowEndDay = parseDay(windowEnd);
   const { compact } = data;
-  const events = new Map<string, PlanEvent>();
-  for (const event of plan.events) if (!events.has(event.id)) events.set(event.id, event);
-  const subscriptions = new Map<string, Subscription>();
-  for (const subscription of plan.subscriptions) if (!subscriptions.has(subscription.id)) subscriptions.set(subscription.id, subscription);
+  const index = recordIndex(plan);
   const cycles = new Map<string, number | null>();
   const candidates: Occurrence[] = [];
   const cycleOf: number[] = [];
@@ -518,14 +548,7 @@ function reserveItems(plan: Plan, projection: Projection, endDate: string, windo
     const cacheKey = stream.key;
     let cycle = cycles.get(cacheKey);
     if (cycle === undefined) {
-      cycle = null;
-      if (stream.kind === 'subscription') {
-        const subscription = subscriptions.get(stream.recordId);
-        if (subscription) cycle = cycleOfFrequency(subscription.billingFrequency);
-      } else if (stream.kind === 'event') {
-        const event = events.get(stream.recordId);
-        if (event) cycle = eventCycle(event);
-      }
+      cycle = recordCycle(index, stream.kind, stream.recordId);
       cycles.set(cacheKey, cycle);
     }
     if (cycle === null) continue;

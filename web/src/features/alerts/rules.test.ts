@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
 import { createSubscription, type BankConnection, type Loan, type Plan } from '@/lib/plan';
 import { account, event, loan, makePlan, tx } from '@/features/capture/testPlan.test-util';
+import { deepFreeze } from '@/lib/store/structure';
 import { alertAnchor, alertProjection } from './anchor';
 import { buildForecastAlerts, type Alert } from './rules';
 
@@ -119,6 +120,15 @@ describe('rare payments', () => {
     })] });
     expect(ids(only(alertsOf(custom(2)), 'irregular:'))).toEqual(['irregular:c:2026-01-12']);
     expect(only(alertsOf(custom(1)), 'irregular:')).toEqual([]);
+  });
+
+  it('follows an edit of a stored plan: the changed rhythm and title of the same record', () => {
+    const stored = (recurrenceType: 'yearly' | 'monthly', title: string) => deepFreeze(makePlan({
+      events: [event({ id: 'ins', title, amountCents: 12_000, recurrenceType, startDate: '2026-01-11' })],
+    }));
+    expect(only(alertsOf(stored('yearly', 'Versicherung')), 'irregular:').map((a) => a.title)).toEqual(['Jahreszahlung morgen: Versicherung']);
+    expect(only(alertsOf(stored('monthly', 'Versicherung')), 'irregular:')).toEqual([]);
+    expect(only(alertsOf(stored('yearly', 'Kfz-Steuer')), 'irregular:').map((a) => a.title)).toEqual(['Jahreszahlung morgen: Kfz-Steuer']);
   });
 });
 

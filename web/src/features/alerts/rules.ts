@@ -4,7 +4,7 @@
 import { addDays, dayNumber, type PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import { formatAmount } from '@/lib/format';
-import { irregularCycleMonths, type Projection } from '@/lib/balances';
+import { irregularCycles, type Projection } from '@/lib/balances';
 import { isInternalRecordId, subscriptionPriceOn, type Occurrence } from '@/lib/occurrences';
 import type { BankConnection, BankTransaction, Loan, Plan } from '@/lib/plan';
 import { findAccount } from '@/features/accounts';
@@ -144,10 +144,11 @@ function irregularAlerts(plan: Plan, projection: Projection, today: PlanDate, cu
   const end = addDays(today, shortWindowDays);
   const seen = new Set<string>();
   const alerts: Alert[] = [];
+  const cycleOf = irregularCycles(plan);
   for (const occurrence of projection.occurrences) {
     if (occurrence.date < today || occurrence.date > end) continue;
     if (occurrence.direction !== 'expense' || isInternalRecordId(occurrence.recordId) || seen.has(occurrence.recordId)) continue;
-    const cycle = irregularCycleMonths(plan, occurrence);
+    const cycle = cycleOf(occurrence);
     if (cycle === null) continue;
     seen.add(occurrence.recordId);
     const rel = relativeDay(daysBetween(today, occurrence.date));
