@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { fixtureIds, fixturePlan } from '@/lib/fixtures/plan';
 import { setLanguage } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
+import { deepFreeze } from '@/lib/store/structure';
 import { accountView, occurrencesBetween } from '@/lib/occurrences';
 import {
   goalEarmark,
@@ -175,6 +176,17 @@ describe('safe-to-spend', () => {
 
 describe('projections', () => {
   const plain = (balanceDate: string) => testPlan(balanceDate, 0);
+
+  it('keeps the projection of a stored plan per language: transfer legs are titled in the language of the moment', () => {
+    const stored = deepFreeze(testPlan('2024-03-01', 100_000, {
+      accounts: [furtherAccount('sav', 'Tagesgeld', 'EUR', '2024-03-01')], transfers: [transfer('t', 'primary', 'sav', 5_000, '2024-03-05')],
+    }));
+    const title = () => projectHorizon(stored, 1).occurrences.find((o) => o.recordId === 'xfer-out-t')?.title;
+    expect(title()).toBe('Umbuchung an Tagesgeld');
+    expect(projectHorizon(stored, 1)).toBe(projectHorizon(stored, 1));
+    setLanguage('en');
+    expect(title()).toBe('Transfer to Tagesgeld');
+  });
 
   it.each([
     ['30 means 30 days', '2024-01-31', 30, 30, '2024-02-29'],

@@ -2,10 +2,11 @@
 // balance and the runs below zero, goal forecasts, safe-to-spend with the irregular-cost reserve,
 // and the monthly value of subscriptions. Pure functions; the clock is never read.
 import { addDays, addMonths, fromDayNumber } from '@/lib/dates';
-import { tr } from '@/lib/i18n';
+import { currentLanguage, tr } from '@/lib/i18n';
 import type { Goal, Plan, PlanEvent, ScenarioChange, Subscription } from '@/lib/plan';
 import { openItemOccurrences, subscriptionPriceOn, type Occurrence } from '@/lib/occurrences';
 import { DateTexts, parseDay, wholeMonthsBetween } from './forecast/calendar';
+import { KeptValues } from './forecast/kept';
 import { EarmarkSchedule, earmarkedSaved, goalSavedOnAccount } from './forecast/earmarks';
 import {
   collectOccurrences,
@@ -143,18 +144,13 @@ export function goalEarmark(goal: Goal, from: string, to: string): { savedCents:
   return { savedCents, installmentCents: Math.min(left, wholeMonthsBetween(from, until) * goal.monthlyContributionCents) };
 }
 
-// Projections of frozen plans (the store hands out only frozen plans) without changes, by plan,
-// end and percent: the pages and the chart of one screen ask for the same twelve months.
-const keptProjections = new WeakMap<Plan, Map<string, Projection>>();
+// Projections of frozen plans without changes, by plan, end, percent and language (the titles of
+// fees and transfer legs): the pages and the chart of one screen ask for the same twelve months.
+const keptProjections = new KeptValues<Plan, Projection>();
 
 function project(plan: Plan, endDay: number, changes: readonly ScenarioChange[] | null, percent: number): Projection {
-  if ((changes && changes.length > 0) || !Object.isFrozen(plan)) return computeProjection(plan, endDay, changes, percent);
-  let kept = keptProjections.get(plan);
-  if (!kept) keptProjections.set(plan, (kept = new Map()));
-  const key = `${endDay}:${percent}`;
-  let projection = kept.get(key);
-  if (!projection) kept.set(key, (projection = computeProjection(plan, endDay, null, percent)));
-  return projection;
+  if (changes && changes.length > 0) return computeProjection(plan, endDay, changes, percent);
+  return keptProjections.get(plan, `${endDay}:${percent}:${currentLanguage()}`, () => computeProjection(plan, endDay, null, percent));
 }
 
 function computeProjection(plan: Plan, endDay: number, changes: readonly ScenarioChange[] | null, percent: number): Projection {

@@ -15,8 +15,7 @@ import { countCash, deleteTransfer } from '@/features/capture/booking';
 import { tryParseAmount } from '@/features/future';
 import { accountKindLabels, allAccounts, findAccount } from './lookup';
 import {
-  accountSummaries, currencyTotals, earliestTransferDate, newTransfer, previewTransfer, recommendTransfers, validateTransfer,
-  type AccountSummary, type CurrencyTotal, type TransferAdvice, type TransferPreview,
+  accountsFigures, earliestTransferDate, newTransfer, previewTransfer, validateTransfer, type AccountSummary, type CurrencyTotal, type TransferAdvice, type TransferPreview,
 } from './accounts';
 import { applyRates } from './manage';
 import { useReplacePlan } from './AccountsSettingsSection';
@@ -91,11 +90,7 @@ export function AccountsCard() {
   const [simulating, setSimulating] = useState<SimulatedTransfer | null>(null);
   const [counting, setCounting] = useState<Account | null>(null);
   const anchor = accountsAnchor(plan);
-  const figures = useMemo(() => {
-    if ((plan.accounts ?? []).length === 0) return null;
-    const summaries = accountSummaries(plan, period, anchor);
-    return { summaries, totals: currencyTotals(plan, summaries), advice: recommendTransfers(plan, period, anchor) };
-  }, [plan, period, anchor]);
+  const figures = useMemo(() => ((plan.accounts ?? []).length === 0 ? null : accountsFigures(plan, period, anchor)), [plan, period, anchor]);
   if (!figures) return null;
   const { summaries, totals, advice } = figures;
 

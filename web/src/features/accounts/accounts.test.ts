@@ -2,7 +2,9 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
 import { account, event, makePlan, transfer } from '@/features/capture/testPlan.test-util';
+import { deepFreeze } from '@/lib/store/structure';
 import {
+  accountsFigures,
   accountSummaries,
   currencyTotals,
   earliestTransferDate,
@@ -149,6 +151,18 @@ describe('recommendTransfers', () => {
       ['haus', 'ok', 'spar', 10_000],
       ['primary', 'partial', 'spar', 20_000],
     ]);
+  });
+});
+
+describe('accountsFigures', () => {
+  it('follows a changed stored plan and the period', () => {
+    const figures = (plan: Plan, days = 90) => {
+      const { summaries, totals, advice } = accountsFigures(deepFreeze(plan), days, TODAY, TODAY);
+      return { lowest: summaries.map((s) => s.lowestCents), total: totals[0].lowestCents, advice: advice.map((a) => a.recommendation?.amountCents ?? null) };
+    };
+    expect(figures(shortPlan())).toEqual({ lowest: [20_000, 100_000], total: 120_000, advice: [30_000] });
+    expect(figures(shortPlan({ openingBalanceCents: 20_000 }))).toEqual({ lowest: [20_000, 20_000], total: 40_000, advice: [20_000] });
+    expect(figures(shortPlan(), 10)).toEqual({ lowest: [100_000, 100_000], total: 120_000, advice: [] });
   });
 });
 

@@ -2,7 +2,8 @@
 // own accounts, the room an account can give, transfer advice and the preview of a transfer.
 // Currencies are never converted here.
 import { addDays, addMonths, dayNumber, todayBerlin } from '@/lib/dates';
-import { tr } from '@/lib/i18n';
+import { KeptValues } from '@/lib/forecast/kept';
+import { currentLanguage, tr } from '@/lib/i18n';
 import { newId } from '@/lib/ids';
 import { transferSchema, type Account, type Plan, type Transfer } from '@/lib/plan';
 import { accountBuffer, accountView, settledOccurrenceIds } from '@/lib/occurrences';
@@ -381,3 +382,19 @@ export function previewTransfer(plan: Plan, transfer: Transfer, days = 90, fromD
   };
 }
 
+
+export interface AccountsFigures {
+  summaries: AccountSummary[];
+  totals: CurrencyTotal[];
+  advice: TransferAdvice[];
+}
+
+const keptFigures = new KeptValues<Plan, AccountsFigures>();
+
+/** The summaries, currency totals and transfer advice of one period, kept per frozen plan. */
+export function accountsFigures(plan: Plan, days: number, fromDate: string, today: string = todayBerlin()): AccountsFigures {
+  return keptFigures.get(plan, `${days}|${fromDate}|${today}|${currentLanguage()}`, () => {
+    const summaries = accountSummaries(plan, days, fromDate, today);
+    return { summaries, totals: currencyTotals(plan, summaries, today), advice: recommendTransfers(plan, days, fromDate, today) };
+  });
+}

@@ -8,11 +8,11 @@ import type { Projection } from '@/lib/balances';
 import type { PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
-import { buildBudgetAlerts } from '@/features/budgets';
 import {
   canNotify, dismissAlert, dismissedIdsKey, isNotifyEnabled, queueNotifications, readIdList, setNotifyEnabled, subscribeNotifySettings,
 } from './notify';
-import { buildForecastAlerts, type Alert } from './rules';
+import { panelAlerts } from './anchor';
+import type { Alert } from './rules';
 import './alerts.css';
 
 const severityPrefix = (severity: Alert['severity']): string =>
@@ -60,10 +60,7 @@ export interface AlertsPanelProps {
 
 /** Absent when nothing is to be shown and notifications are of no use for the plan. */
 export function AlertsPanel({ plan, projection, anchor }: AlertsPanelProps) {
-  const alerts = useMemo(
-    () => [...buildForecastAlerts(plan, projection, anchor), ...buildBudgetAlerts(plan, anchor)],
-    [plan, projection, anchor],
-  );
+  const alerts = useMemo(() => panelAlerts(plan, projection, anchor), [plan, projection, anchor]);
   const settings = useSyncExternalStore(subscribeNotifySettings, settingsSnapshot, serverSettings);
   const possible = useSyncExternalStore(noSubscribe, notifySupport, noSupport);
   const enabled = settings.startsWith('1');

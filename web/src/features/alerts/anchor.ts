@@ -2,6 +2,8 @@
 // panel and the shell's notification tick.
 import { addDays, addMonths, todayBerlin, type PlanDate } from '@/lib/dates';
 import { projectHorizon, projectThrough, type Projection } from '@/lib/balances';
+import { KeptValues } from '@/lib/forecast/kept';
+import { currentLanguage } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
 import { buildBudgetAlerts } from '@/features/budgets';
 import { buildForecastAlerts, type Alert } from './rules';
@@ -35,3 +37,16 @@ export function notificationAlerts(plan: Plan, now: number = Date.now()): Alert[
   }
   return [...forecast, ...buildBudgetAlerts(plan, today)];
 }
+// The forecast alerts per frozen plan, projection, anchor, language and minute (the bank rules read
+// the time), so that a render React throws away and the one it keeps build them once. The budget
+// alerts read the stored budgets, which live outside the plan, and are built each time.
+const keptAlerts = new KeptValues<Plan, { projection: Projection; alerts: Alert[] }>();
+
+/** The notice panel's list: the forecast alerts followed by the budget alerts of the plan at the anchor. */
+export function panelAlerts(plan: Plan, projection: Projection, anchor: PlanDate, now: number = Date.now()): Alert[] {
+  const build = () => ({ projection, alerts: buildForecastAlerts(plan, projection, anchor, now) });
+  let kept = keptAlerts.get(plan, `${anchor}|${currentLanguage()}|${Math.floor(now / 60_000)}`, build);
+  if (kept.projection !== projection) kept = build();
+  return [...kept.alerts, ...buildBudgetAlerts(plan, anchor)];
+}
+

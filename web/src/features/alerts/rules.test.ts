@@ -3,7 +3,7 @@ import { setLanguage } from '@/lib/i18n';
 import { createSubscription, type BankConnection, type Loan, type Plan } from '@/lib/plan';
 import { account, event, loan, makePlan, tx } from '@/features/capture/testPlan.test-util';
 import { deepFreeze } from '@/lib/store/structure';
-import { alertAnchor, alertProjection } from './anchor';
+import { alertAnchor, alertProjection, panelAlerts } from './anchor';
 import { buildForecastAlerts, type Alert } from './rules';
 
 afterEach(() => setLanguage('de'));
@@ -129,6 +129,24 @@ describe('rare payments', () => {
     expect(only(alertsOf(stored('yearly', 'Versicherung')), 'irregular:').map((a) => a.title)).toEqual(['Jahreszahlung morgen: Versicherung']);
     expect(only(alertsOf(stored('monthly', 'Versicherung')), 'irregular:')).toEqual([]);
     expect(only(alertsOf(stored('yearly', 'Kfz-Steuer')), 'irregular:').map((a) => a.title)).toEqual(['Jahreszahlung morgen: Kfz-Steuer']);
+  });
+});
+
+describe('the notice panel of a stored plan', () => {
+  const stored = (amountCents: number) => deepFreeze(makePlan({
+    events: [event({ id: 'ins', title: 'Versicherung', amountCents, recurrenceType: 'yearly', startDate: '2026-01-11' })],
+  }));
+  const details = (plan: Plan) => {
+    const anchor = alertAnchor(plan, today);
+    return panelAlerts(plan, alertProjection(plan, anchor), anchor, now).filter((a) => a.id.startsWith('irregular:')).map((a) => plain(a.detail));
+  };
+
+  it('follows a changed plan and the language of the moment', () => {
+    const first = stored(12_000);
+    expect(details(first)).toEqual(['120,00 € werden am 11. Jan. fällig.']);
+    expect(details(stored(15_000))).toEqual(['150,00 € werden am 11. Jan. fällig.']);
+    setLanguage('en');
+    expect(details(first)).toEqual(['€120.00 is due on 11 Jan.']);
   });
 });
 

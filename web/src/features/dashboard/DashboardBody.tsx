@@ -4,7 +4,6 @@
 import dynamic from 'next/dynamic';
 import { useRouter } from 'next/navigation';
 import { useMemo, useState, type ReactNode } from 'react';
-import { safeToSpend } from '@/lib/balances';
 import { todayBerlin, type PlanDate } from '@/lib/dates';
 import { formatAmount } from '@/lib/format';
 import { tr } from '@/lib/i18n';
@@ -23,7 +22,7 @@ import { isClassicUnchanged } from '@/features/workspace/layout';
 import { useWorkspaceLayout } from '@/features/workspace/store';
 import { DayDetailDrawer, LoansCard, SafeToSpendDrawer, SpendingCard } from './cards';
 import {
-  balanceAtAnchor, balanceOutlook, closingOn, dashboardProjection, goalRows, horizonEndOf, keyFigures, subscriptionsMonthlyCents,
+  balanceAtAnchor, balanceOutlook, closingOn, dashboardBase, dashboardProjection, goalRows, horizonEndOf, keyFigures, subscriptionsMonthlyCents,
   upcomingPayments, upcomingSubscriptionCharges, whatIfChanges, whatIfValid, type WhatIfInput,
 } from './model';
 import {
@@ -55,14 +54,7 @@ function Filled({ plan, anchor }: { plan: Plan; anchor: PlanDate }) {
   const [safeOpen, setSafeOpen] = useState(false);
   const [day, setDay] = useState<PlanDate | null>(null);
 
-  const base = useMemo(() => {
-    try {
-      const projection = dashboardProjection(plan, anchor);
-      return { projection, safe: safeToSpend(plan, projection, anchor) };
-    } catch {
-      return null;
-    }
-  }, [plan, anchor]);
+  const base = useMemo(() => dashboardBase(plan, anchor), [plan, anchor]);
   const valid = whatIfValid(plan, whatIf);
   const changes = useMemo(() => whatIfChanges(plan, whatIf), [plan, whatIf]);
   const simulated = useMemo(() => {

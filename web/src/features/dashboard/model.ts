@@ -1,10 +1,13 @@
 // The dashboard's figures: the anchor day, the base projection, the balances ahead, the what-if
 // change, the rows of the payment, goal and subscription widgets and the spending ring's slices.
 import { addDays, addMonths, isValidDate, todayBerlin, type PlanDate } from '@/lib/dates';
-import { projectHorizon, projectThrough, subscriptionMonthlyEquivalent, type DayBalance, type Projection } from '@/lib/balances';
+import {
+  projectHorizon, projectThrough, safeToSpend, subscriptionMonthlyEquivalent, type DayBalance, type Projection, type SafeToSpend,
+} from '@/lib/balances';
+import { KeptValues } from '@/lib/forecast/kept';
 import { isInternalRecordId, type Occurrence } from '@/lib/occurrences';
 import { createEvent, type Plan, type ScenarioChange } from '@/lib/plan';
-import { tr } from '@/lib/i18n';
+import { currentLanguage, tr } from '@/lib/i18n';
 import { tryParseAmount } from '@/features/future/templates';
 import type { MonthSpending } from '@/features/budgets/spending';
 
@@ -24,6 +27,20 @@ export function dashboardProjection(plan: Plan, anchor: PlanDate, changes: reado
   return anchor === plan.account.balanceAsOfDate
     ? projectHorizon(plan, 12, changes)
     : projectThrough(plan, horizonEndOf(anchor), changes);
+}
+
+const keptBases = new KeptValues<Plan, { projection: Projection; safe: SafeToSpend } | null>();
+
+/** The base projection and safe-to-spend at the anchor, kept per frozen plan; null when the totals overflow. */
+export function dashboardBase(plan: Plan, anchor: PlanDate): { projection: Projection; safe: SafeToSpend } | null {
+  return keptBases.get(plan, `${anchor}|${currentLanguage()}`, () => {
+    try {
+      const projection = dashboardProjection(plan, anchor);
+      return { projection, safe: safeToSpend(plan, projection, anchor) };
+    } catch {
+      return null;
+    }
+  });
 }
 
 /** Index of the last day on or before `date` (days are in order), or -1. */
