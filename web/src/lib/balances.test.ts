@@ -188,6 +188,17 @@ describe('projections', () => {
     expect(title()).toBe('Transfer to Tagesgeld');
   });
 
+  it('projects a further account of a changed stored plan afresh', () => {
+    const stored = (amountCents: number) => deepFreeze(testPlan('2024-03-01', 100_000, {
+      accounts: [furtherAccount('sav', 'Tagesgeld', 'EUR', '2024-03-01')], transfers: [transfer('t', 'primary', 'sav', amountCents, '2024-03-05')],
+    }));
+    const first = stored(5_000);
+    expect(accountView(first, 'sav')).toBe(accountView(first, 'sav'));
+    expect(Object.isFrozen(accountView(first, 'sav'))).toBe(true);
+    expect(projectHorizon(accountView(first, 'sav'), 1).days.at(-1)!.closingCents).toBe(5_000);
+    expect(projectHorizon(accountView(stored(7_000), 'sav'), 1).days.at(-1)!.closingCents).toBe(7_000);
+  });
+
   it.each([
     ['30 means 30 days', '2024-01-31', 30, 30, '2024-02-29'],
     ['12 months from the 31st', '2024-01-31', 12, 366, '2025-01-30'],

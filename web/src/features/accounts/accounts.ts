@@ -278,42 +278,128 @@ export function newTransfer(fields: Omit<Transfer, 'id' | 'createdAt' | 'updated
   return result.data as Transfer;
 }
 
-function syntheticTransfer(id: string, p: TransferProposal): Transfer {
-  const now = new Date().toISOString();
-  return {
-    id,
-    fromAccountId: p.fromAccountId,
-    toAccountId: p.toAccountId,
-    amountCents: p.amountCents,
-    date: p.date,
-    arrivalDate: p.arrivalDate,
-    note: '',
-    createdAt: now,
-    updatedAt: now,
-  };
+/**
+ * Closing balances of the accounts' summaries with the suggested transfers made so far: each one
+ * is a step, from its debit day on the source and from its arrival on the target.
+ */
+class AdviceLedger {
+  private readonly steps = new Map<string, { date: string; cents: number }[]>();
+  private readonly rooms = new Map<string, number[]>();
+
+  constructor(private readonly plan: Plan, private readonly summaries: ReadonlyMap<string, AccountSummary>) {}
+
+  add(transfer: Pick<Transfer, 'fromAccountId' | 'toAccountId' | 'amountCents' | 'date' | 'arrivalDate'>): void {
+    this.stepsOf(transfer.fromAccountId).push({ date: transfer.date, cents: -transfer.amountCents });
+    this.stepsOf(transfer.toAccountId).push({ date: transfer.arrivalDate, cents: transfer.amountCents });
+  }
+
+  /** The days of the account's forecast with their closing balances after the steps (and an extra transfer). */
+  closings(accountId: string, extra?: Pick<Transfer, 'fromAccountId' | 'toAccountId' | 'amountCents' | 'date' | 'arrivalDate'>): { date: string; closingCents: number }[] {
+    const steps = [...(this.steps.get(accountId) ?? [])];
+    if (extra?.fromAccountId === accountId) steps.push({ date: extra.date, cents: -extra.amountCents });
+    if (extra?.toAccountId === accountId) steps.push({ date: extra.arrivalDate, cents: extra.amountCents });
+    const days = this.summary(accountId).forecast.days;
+    if (steps.length === 0) return days;
+    return days.map((day) => {
+      let closingCents = day.closingCents;
+      for (const step of steps) if (step.date <= day.date) closingCents += step.cents;
+      return { date: day.date, closingCents };
+    });
+  }
+
+  /** The summary's window figures after the steps: lowest day and first day below the buffer. */
+  window(accountId: string, from: string, to: string): { lowestCents: number; firstBelowBuffer: string | null; bufferCents: number } {
+    const { bufferCents } = this.summary(accountId);
+    const days = this.closings(accountId);
+    const inWindow = days.filter((d) => d.date >= from && d.date <= to);
+    const window = inWindow.length > 0 ? inWindow : days.slice(0, 1);
+    let low = window[0];
+    for (const d of window) if (d.closingCents < low.closingCents) low = d;
+    return { lowestCents: low.closingCents, firstBelowBuffer: window.find((d) => d.closingCents < bufferCents)?.date ?? null, bufferCents };
+  }
+
+  /** `transferableCents` of the source after the steps. */
+  transferable(sourceId: string, from: string, to: string): number {
+    const source = findAccount(this.plan, sourceId);
+    if (!source || source.restricted || source.kind === 'depot') return 0;
+    const days = this.summary(sourceId).forecast.days;
+    const rooms = this.roomsOf(sourceId);
+    const steps = this.steps.get(sourceId) ?? [];
+    let smallest: number | null = null;
+    for (let i = 0; i < days.length; i++) {
+      const date = days[i].date;
+      if (date < from || date > to) continue;
+      let room = rooms[i];
+      for (const step of steps) if (step.date <= date) room += step.cents;
+      if (smallest === null || room < smallest) smallest = room;
+    }
+    return smallest === null ? 0 : Math.max(0, smallest);
+  }
+
+  /** Whether the account closes at or above its buffer on every day from `from` to `to`, with an extra transfer. */
+  staysAboveBuffer(accountId: string, from: string, to: string, extra: Pick<Transfer, 'fromAccountId' | 'toAccountId' | 'amountCents' | 'date' | 'arrivalDate'>): boolean {
+    const buffer = this.summary(accountId).bufferCents;
+    return this.closings(accountId, extra).every((d) => d.date < from || d.date > to || d.closingCents >= buffer);
+  }
+
+  private summary(accountId: string): AccountSummary {
+    const summary = this.summaries.get(accountId);
+    if (!summary) throw new Error(tr('Unbekanntes Konto.', 'Unknown account.'));
+    return summary;
+  }
+
+  private stepsOf(accountId: string): { date: string; cents: number }[] {
+    let steps = this.steps.get(accountId);
+    if (!steps) this.steps.set(accountId, (steps = []));
+    return steps;
+  }
+
+  /** Each forecast day's closing minus the buffer and the goal earmarks, before any step. */
+  private roomsOf(accountId: string): number[] {
+    let rooms = this.rooms.get(accountId);
+    if (rooms) return rooms;
+    const view = accountView(this.plan, accountId);
+    const base = view.account.balanceAsOfDate;
+    const buffer = this.summary(accountId).bufferCents;
+    rooms = this.summary(accountId).forecast.days.map((day) => {
+      let earmarked = 0;
+      for (const goal of view.goals) {
+        const e = goalEarmark(goal, base, day.date);
+        earmarked += e.savedCents + e.installmentCents;
+      }
+      return day.closingCents - buffer - earmarked;
+    });
+    this.rooms.set(accountId, rooms);
+    return rooms;
+  }
 }
 
-function staysAboveBuffer(plan: Plan, accountId: string, from: string, to: string): boolean {
-  const buffer = accountBuffer(plan, accountId);
-  return projectThrough(accountView(plan, accountId), to).days.every((d) => d.date < from || d.date > to || d.closingCents >= buffer);
-}
-
-/** Transfers from accounts with room to the accounts that fall below their buffer. */
-export function recommendTransfers(plan: Plan, days = 90, fromDate?: string, today: string = todayBerlin()): TransferAdvice[] {
+/**
+ * Transfers from accounts with room to the accounts that fall below their buffer. `summaries` are
+ * `accountSummaries` (plan, days, fromDate, today) when the caller has them already.
+ */
+export function recommendTransfers(
+  plan: Plan,
+  days = 90,
+  fromDate?: string,
+  today: string = todayBerlin(),
+  summaries: readonly AccountSummary[] = accountSummaries(plan, days, fromDate, today),
+): TransferAdvice[] {
   const { start, end } = windowOf(plan, days, fromDate);
-  let working: Plan = { ...plan, transfers: [...(plan.transfers ?? [])] };
-  const candidates = accountSummaries(plan, days, fromDate, today)
+  // Every account's forecast reaches past the window's end, so a suggested transfer is a step on
+  // its closing balances; the summaries are never projected again.
+  const ledger = new AdviceLedger(plan, new Map(summaries.map((s) => [s.account.id, s])));
+  const candidates = summaries
     .filter((s) => s.firstBelowBuffer !== null)
     .sort((a, b) => ((a.firstBelowBuffer as string) < (b.firstBelowBuffer as string) ? -1 : (a.firstBelowBuffer as string) > (b.firstBelowBuffer as string) ? 1 : 0));
   const advice: TransferAdvice[] = [];
   for (const candidate of candidates) {
-    const target = findAccount(working, candidate.account.id);
-    if (!target) continue;
-    const current = accountSummary(working, target, start, end, undefined, undefined, today);
+    const target = candidate.account;
+    const current = ledger.window(target.id, start, end);
     if (current.firstBelowBuffer === null) continue;
     const need = current.bufferCents - current.lowestCents;
     const shortfall = current.firstBelowBuffer;
-    const others = allAccounts(working).filter((a) => a.id !== target.id && !a.restricted && a.kind !== 'depot');
+    const others = allAccounts(plan).filter((a) => a.id !== target.id && !a.restricted && a.kind !== 'depot');
     const sameCurrency = others.filter((a) => a.currency === target.currency);
     if (sameCurrency.length === 0) {
       advice.push({ accountId: target.id, needCents: need, shortfallDate: shortfall, recommendation: null, reason: others.length > 0 ? 'other-currency' : 'no-source' });
@@ -324,7 +410,7 @@ export function recommendTransfers(plan: Plan, days = 90, fromDate?: string, tod
       const lead = source.transferLeadDays;
       const date = [addDays(shortfall, -lead), start, source.balanceAsOfDate, addDays(target.balanceAsOfDate, -lead)].reduce(later);
       const arrival = addDays(date, lead);
-      const amount = Math.min(need, transferableCents(working, source.id, date, end));
+      const amount = Math.min(need, ledger.transferable(source.id, date, end));
       if (amount <= 0) continue;
       const proposal: TransferProposal = {
         fromAccountId: source.id,
@@ -341,17 +427,16 @@ export function recommendTransfers(plan: Plan, days = 90, fromDate?: string, tod
     }
     let passed = false;
     if (best) {
-      const source = findAccount(working, best.fromAccountId) as Account;
-      const trial: Plan = { ...working, transfers: [...working.transfers, syntheticTransfer('verify', best)] };
+      const source = findAccount(plan, best.fromAccountId) as Account;
       passed =
         best.date >= source.balanceAsOfDate &&
         best.arrivalDate >= target.balanceAsOfDate &&
-        staysAboveBuffer(trial, source.id, best.date, end) &&
-        (!best.full || staysAboveBuffer(trial, target.id, best.arrivalDate, end));
+        ledger.staysAboveBuffer(source.id, best.date, end, best) &&
+        (!best.full || ledger.staysAboveBuffer(target.id, best.arrivalDate, end, best));
     }
     if (best && passed) {
       advice.push({ accountId: target.id, needCents: need, shortfallDate: shortfall, recommendation: best, reason: best.full ? 'ok' : 'partial' });
-      working = { ...working, transfers: [...working.transfers, syntheticTransfer(`suggestion-${target.id}`, best)] };
+      ledger.add(best);
     } else {
       advice.push({ accountId: target.id, needCents: need, shortfallDate: shortfall, recommendation: null, reason: 'no-source' });
     }
@@ -395,6 +480,6 @@ const keptFigures = new KeptValues<Plan, AccountsFigures>();
 export function accountsFigures(plan: Plan, days: number, fromDate: string, today: string = todayBerlin()): AccountsFigures {
   return keptFigures.get(plan, `${days}|${fromDate}|${today}|${currentLanguage()}`, () => {
     const summaries = accountSummaries(plan, days, fromDate, today);
-    return { summaries, totals: currencyTotals(plan, summaries, today), advice: recommendTransfers(plan, days, fromDate, today) };
+    return { summaries, totals: currencyTotals(plan, summaries, today), advice: recommendTransfers(plan, days, fromDate, today, summaries) };
   });
 }

@@ -1,6 +1,7 @@
 // Single-account views of a plan (transfers and loans become one-off events of that account)
 // and what-if changes applied to a copy of a plan.
-import { tr } from '@/lib/i18n';
+import { currentLanguage, tr } from '@/lib/i18n';
+import { KeptValues } from './kept';
 import type { Account, Goal, Plan, PlanEvent, ScenarioChange, Subscription } from '@/lib/plan';
 
 /** Prefix of the synthetic records made for loans and their repayments. */
@@ -93,11 +94,24 @@ function syntheticEvent(
   } as PlanEvent;
 }
 
+// Views of frozen plans by account and language (the titles of the synthetic records), frozen
+// themselves so that their projections are kept too; room for every account in both languages.
+const keptViews = new KeptValues<Plan, Plan>(48);
+
 /**
  * The plan as seen by one account: its own events, the legs of transfers and the loan flows
  * as one-off events, its subscriptions, goals and buffer. Raises for an unknown account.
  */
 export function accountView(plan: Plan, accountId: string): Plan {
+  if (!Object.isFrozen(plan)) return buildView(plan, accountId);
+  return keptViews.get(plan, `${accountId}|${currentLanguage()}`, () => {
+    const view = buildView(plan, accountId);
+    for (const list of [view.events, view.subscriptions, view.goals, view.accounts, view.transfers, view.loans]) Object.freeze(list);
+    return Object.freeze(view);
+  });
+}
+
+function buildView(plan: Plan, accountId: string): Plan {
   const account = findAccount(plan, accountId);
   if (!account) throw new Error(tr('Unbekanntes Konto.', 'Unknown account.'));
   const primaryId = primaryIdOf(plan);
