@@ -19,6 +19,7 @@ import {
   streamAmount,
   streamDay,
   type CompactOccurrences,
+  type Stream,
 } from './forecast/engine';
 import { markScenario, windowDay } from './forecast/lists';
 import { seriesStep } from './forecast/series';
@@ -180,6 +181,21 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
   const confirmedIncome = new Uint8Array(span);
 
   const { days: itemDays, amounts } = compact;
+  // Runs (a day step and one amount) go into difference arrays per step and target: +amount on
+  // the first day, −amount one step after the last; a running sum with that stride adds them up.
+  const runs = new Map<number, Map<Float64Array, Float64Array>>();
+  const confirmedRuns = new Map<number, Float64Array>();
+  const difference = (byTarget: Map<Float64Array, Float64Array>, target: Float64Array): Float64Array => {
+    let diff = byTarget.get(target);
+    if (!diff) byTarget.set(target, (diff = new Float64Array(span)));
+    return diff;
+  };
+  const addRun = (diff: Float64Array, stream: Stream, amount: number) => {
+    const first = stream.first - firstDay;
+    const after = first + stream.count * stream.step;
+    diff[first] += amount;
+    if (after < span) diff[after] -= amount;
+  };
   for (const stream of compact.streams) {
     let targets: Float64Array[];
     switch (stream.flow) {
@@ -192,8 +208,13 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
       case FlowClass.income:
         targets = [income];
         if (!stream.estimated) {
-          const size = stream.size;
-          for (let j = 0; j < size; j++) confirmedIncome[streamDay(stream, itemDays, j) - firstDay] = 1;
+          if (stream.step) {
+            let diff = confirmedRuns.get(stream.step);
+            if (!diff) confirmedRuns.set(stream.step, (diff = new Float64Array(span)));
+            addRun(diff, stream, 1);
+          } else {
+            for (let i = stream.start; i < stream.end; i++) confirmedIncome[itemDays[i] - firstDay] = 1;
+          }
         }
         break;
       default: {
@@ -201,13 +222,28 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
         targets = stream.estimated ? [expense, kindSum, estimated] : [expense, kindSum];
       }
     }
-    for (const target of targets) {
-      if (stream.step) {
-        const { step, count, amount } = stream;
-        for (let j = 0, d = stream.first - firstDay; j < count; j++, d += step) target[d] += amount;
-      } else {
+    if (stream.step) {
+      let byTarget = runs.get(stream.step);
+      if (!byTarget) runs.set(stream.step, (byTarget = new Map()));
+      for (const target of targets) addRun(difference(byTarget, target), stream, stream.amount);
+    } else {
+      for (const target of targets) {
         for (let i = stream.start; i < stream.end; i++) target[itemDays[i] - firstDay] += amounts[i];
       }
+    }
+  }
+  for (const [step, byTarget] of runs) {
+    for (const [target, diff] of byTarget) {
+      for (let d = 0; d < span; d++) {
+        if (d >= step) diff[d] += diff[d - step];
+        target[d] += diff[d];
+      }
+    }
+  }
+  for (const [step, diff] of confirmedRuns) {
+    for (let d = 0; d < span; d++) {
+      if (d >= step) diff[d] += diff[d - step];
+      if (diff[d] > 0) confirmedIncome[d] = 1;
     }
   }
   if (openItems.length) {

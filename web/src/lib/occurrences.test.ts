@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { fixtureIds, fixturePlan } from '@/lib/fixtures/plan';
 import { setLanguage } from '@/lib/i18n';
 import { createEvent, planSchema, type BankTransaction, type Plan, type ScenarioChange } from '@/lib/plan';
-import { projectHorizon } from '@/lib/balances';
+import { projectHorizon, projectThrough } from '@/lib/balances';
 import {
   accountBuffer,
   accountView,
@@ -68,9 +68,17 @@ describe('events', () => {
     expect(list.map((o) => o.date)).toEqual(['2024-01-15', '2024-03-15']);
   });
 
-  it('skips paused days of a daily series', () => {
-    const list = base({ startDate: '2024-01-01', recurrenceType: 'daily', endDate: '2024-01-10', pauses: [{ startDate: '2024-01-03', endDate: '2024-01-08' }] });
-    expect(list.map((o) => o.date)).toEqual(['2024-01-01', '2024-01-02', '2024-01-09', '2024-01-10']);
+  it.each([
+    ['one pause', 'daily', [['2024-01-03', '2024-01-08']], ['2024-01-01', '2024-01-02', '2024-01-09', '2024-01-10']],
+    ['overlapping pauses out of order', 'daily', [['2024-01-06', '2024-01-08'], ['2024-01-02', '2024-01-06']], ['2024-01-01', '2024-01-09', '2024-01-10']],
+    ['a pause over the start and one on the last day', 'daily', [['2023-12-01', '2024-01-02'], ['2024-01-10', '2024-01-10']], ['2024-01-03', '2024-01-04', '2024-01-05', '2024-01-06', '2024-01-07', '2024-01-08', '2024-01-09']],
+    ['a pause between two weekly dates', 'weekly', [['2024-01-02', '2024-01-07']], ['2024-01-01', '2024-01-08']],
+    ['a pause over every date', 'weekly', [['2024-01-01', '2024-01-31']], []],
+  ] as const)('skips paused days of a series in days: %s', (_name, recurrenceType, pauses, dates) => {
+    const fields = { startDate: '2024-01-01', recurrenceType, endDate: '2024-01-10', pauses: pauses.map(([startDate, endDate]) => ({ startDate, endDate })) };
+    expect(base(fields).map((o) => o.date)).toEqual(dates);
+    const days = projectThrough(testPlan('2024-01-01', 0, { events: [event({ id: 'e', title: 'Kaffee', amountCents: 100, ...fields })] }), '2024-01-10').days;
+    expect(days.filter((d) => d.expenseCents > 0).map((d) => d.date)).toEqual(dates);
   });
 
   it.each([

@@ -205,6 +205,29 @@ export function billingCycleStartOf(subscription: Subscription): string {
   return seriesDays(anchor, subscription.billingFrequency, null, nextDay, nextDay, anchorScratch) > 0 ? anchor : next;
 }
 
+/**
+ * The parts of a run of `count` days from `first`, `step` days apart, that lie outside every pause:
+ * pairs of the first index and the length.
+ */
+function runsBetweenPauses(pauses: readonly { startDate: string; endDate: string }[], first: number, count: number, step: number): [number, number][] {
+  if (pauses.length === 0) return [[0, count]];
+  const cut: [number, number][] = [];
+  for (const pause of pauses) {
+    const from = Math.max(0, Math.ceil((parseDay(pause.startDate) - first) / step));
+    const to = Math.min(count - 1, Math.floor((parseDay(pause.endDate) - first) / step));
+    if (from <= to) cut.push([from, to]);
+  }
+  cut.sort((a, b) => a[0] - b[0]);
+  const runs: [number, number][] = [];
+  let next = 0;
+  for (const [from, to] of cut) {
+    if (from > next) runs.push([next, from - next]);
+    if (to + 1 > next) next = to + 1;
+  }
+  if (next < count) runs.push([next, count - next]);
+  return runs;
+}
+
 const anchorScratch = new DayList();
 const scratchItems = new Items();
 
@@ -239,8 +262,8 @@ export function collectOccurrences(
       const pauses = event.pauses ?? [];
       const skip = settledFor(key, '');
       const flow = flowOf(event.id, 'event', event.direction, event.recurrenceType === 'once');
-      if (pauses.length === 0 && !skip && event.recurrenceType !== 'once') {
-        // A series in steps of days with one amount is kept as a run.
+      if (!skip && event.recurrenceType !== 'once') {
+        // A series in steps of days with one amount is kept as runs, one between two pauses.
         const step = seriesStep(event.recurrenceType, event.customRecurrenceConfiguration);
         if (!step) continue;
         if (!step.months) {
@@ -251,8 +274,10 @@ export function collectOccurrences(
           const count = Math.floor((hi - first) / step.step) + 1;
           const { title, category, direction } = event;
           const at = items.length;
-          streams.push(new Stream('event', event.id, key, '', title, category, direction, estimated, false, flow, at, at, step.step, first, count, amount));
-          total += count;
+          for (const [from, size] of runsBetweenPauses(pauses, first, count, step.step)) {
+            streams.push(new Stream('event', event.id, key, '', title, category, direction, estimated, false, flow, at, at, step.step, first + from * step.step, size, amount));
+            total += size;
+          }
           continue;
         }
       }
