@@ -11,7 +11,8 @@ import { safeToSpend } from '../src/lib/balances';
 import { formatMoney } from '../src/lib/money';
 import { applyPreset, defaultWorkspace, layoutStorageKey } from '../src/features/workspace/layout';
 import { dashboardProjection } from '../src/features/dashboard/model';
-import type { Plan } from '../src/lib/plan';
+import { createSubscription, planSchema, type Plan } from '../src/lib/plan';
+import { addDays } from '../src/lib/dates';
 
 const env = withSiteAndBrowser();
 const today = testNow.slice(0, 10);
@@ -226,6 +227,58 @@ describe('widgets', () => {
     expect(await storedPlan(page).then((p) => p.scenarios.length)).toBe(demo.scenarios.length);
     expect(errors).toEqual([]);
     await context.close();
+  });
+
+  it('shows long lists in pages with a button for the rest, and a closed list only once opened', async () => {
+    const stamp = `${today}T08:00:00.000Z`;
+    const base = createEmptyPlan(today);
+    const plan = planSchema.parse({
+      ...base,
+      account: { ...base.account, openingBalanceCents: 1_000_000 },
+      accounts: [{ id: 'spar', name: 'Sparkonto', kind: 'savings', currency: 'EUR', openingBalanceCents: 500_000, balanceAsOfDate: today, createdAt: stamp, updatedAt: stamp }],
+      // Twelve cancellation deadlines within the next two weeks make twelve notices.
+      subscriptions: Array.from({ length: 12 }, (_, i) => createSubscription({
+        serviceName: `Dienst ${i + 1}`, amountCents: 999, nextBillingDate: addDays(today, 20), cancellationDeadline: addDays(today, 4 + (i % 8)),
+      })),
+      loans: Array.from({ length: 25 }, (_, i) => ({
+        id: `loan-${i}`, direction: 'lent', counterparty: `Person ${i + 1}`, principalCents: 1_000 + i, accountId: 'primary',
+        date: today, status: 'open', repayments: [], createdAt: stamp, updatedAt: stamp,
+      })),
+      transfers: Array.from({ length: 30 }, (_, i) => ({
+        id: `trf-${i}`, fromAccountId: 'spar', toAccountId: 'primary', amountCents: 100 + i, date: addDays(today, i + 1), arrivalDate: addDays(today, i + 1),
+        createdAt: stamp, updatedAt: stamp,
+      })),
+    });
+    const { context, page, errors } = await openDashboard(plan);
+    const notices = page.locator('.alerts-panel');
+    expect(await notices.locator('.alert-row').count()).toBe(10);
+    await notices.getByRole('button', { name: '2 weitere anzeigen (10 von 12)' }).click();
+    expect(await notices.locator('.alert-row').count()).toBe(12);
+    expect(await page.evaluate(() => document.activeElement === document.querySelectorAll('.alerts-panel .alert-row')[10])).toBe(true);
+    expect(await notices.locator('.paged-more').count()).toBe(0);
+
+    const loans = page.locator('.dash-loans');
+    expect(await loans.locator('.dash-loan-row').count()).toBe(10);
+    await loans.getByRole('button', { name: '10 weitere anzeigen (10 von 25)' }).click();
+    await loans.getByRole('button', { name: '5 weitere anzeigen (20 von 25)' }).click();
+    expect(await loans.locator('.dash-loan-row').count()).toBe(25);
+    expect(await page.evaluate(() => document.activeElement === document.querySelectorAll('.dash-loan-row')[20])).toBe(true);
+
+    const planned = page.locator('.accounts-planned');
+    expect(await planned.locator('.accounts-row').count()).toBe(0);
+    await planned.getByText('Geplante Umbuchungen (30)').click();
+    await planned.locator('.accounts-row').nth(19).waitFor();
+    expect(await planned.locator('.accounts-row').count()).toBe(20);
+    await planned.getByRole('button', { name: '10 weitere anzeigen (20 von 30)' }).click();
+    expect(await planned.locator('.accounts-row').count()).toBe(30);
+    await expectNoSeriousAxe(page, 'paged lists');
+    expect(errors).toEqual([]);
+    await context.close();
+
+    const english = await openDashboard(plan, { lang: 'en' });
+    await english.page.locator('.alerts-panel').getByRole('button', { name: 'Show 2 more (10 of 12)' }).waitFor();
+    await english.page.locator('.dash-loans').getByRole('button', { name: 'Show 10 more (10 of 25)' }).waitFor();
+    await english.context.close();
   });
 
   it('shows the empty texts on a plan without records and nothing but the welcome card on an empty one', async () => {

@@ -17,6 +17,7 @@ import { accountKindLabels, allAccounts, findAccount } from './lookup';
 import {
   accountsFigures, earliestTransferDate, newTransfer, previewTransfer, validateTransfer, type AccountSummary, type CurrencyTotal, type TransferAdvice, type TransferPreview,
 } from './accounts';
+import { LazyDetails, PagedList } from '@/features/dashboard/paged';
 import { applyRates } from './manage';
 import { useReplacePlan } from './AccountsSettingsSection';
 import './accounts.css';
@@ -178,18 +179,24 @@ export function AccountsCard() {
 
 function PlannedTransfersList() {
   const { plan } = usePlan();
-  const replacePlan = useReplacePlan();
-  const [message, setMessage] = useState('');
   const transfers = plan.transfers ?? [];
   if (transfers.length === 0) return null;
+  return (
+    <LazyDetails className="accounts-planned" summary={tr(`Geplante Umbuchungen (${transfers.length})`, `Planned transfers (${transfers.length})`)}>
+      {() => <PlannedTransfers plan={plan} transfers={transfers} />}
+    </LazyDetails>
+  );
+}
+
+function PlannedTransfers({ plan, transfers }: { plan: Plan; transfers: readonly Transfer[] }) {
+  const replacePlan = useReplacePlan();
+  const [message, setMessage] = useState('');
   const remove = async (transfer: Transfer) => {
     setMessage((await replacePlan(deleteTransfer(plan, transfer.id), 'Vor dem Entfernen einer Umbuchung')) ?? '');
   };
   return (
-    <details className="accounts-planned">
-      <summary>{tr(`Geplante Umbuchungen (${transfers.length})`, `Planned transfers (${transfers.length})`)}</summary>
-      <ul className="accounts-list">
-        {transfers.map((t) => {
+    <>
+      <PagedList items={transfers} pageSize={20} className="accounts-list" row={(t) => {
           const source = findAccount(plan, t.fromAccountId);
           const target = findAccount(plan, t.toAccountId);
           return (
@@ -207,10 +214,9 @@ function PlannedTransfersList() {
               </button>
             </li>
           );
-        })}
-      </ul>
+        }} />
       {message && <p role="alert" className="settings-form-error">{message}</p>}
-    </details>
+    </>
   );
 }
 

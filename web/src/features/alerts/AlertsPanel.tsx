@@ -11,6 +11,7 @@ import type { Plan } from '@/lib/plan';
 import {
   canNotify, dismissAlert, dismissedIdsKey, isNotifyEnabled, queueNotifications, readIdList, setNotifyEnabled, subscribeNotifySettings,
 } from './notify';
+import { PagedList } from '@/features/dashboard/paged';
 import { panelAlerts } from './anchor';
 import type { Alert } from './rules';
 import './alerts.css';
@@ -101,9 +102,7 @@ export function AlertsPanel({ plan, projection, anchor }: AlertsPanelProps) {
       {visible.length === 0 ? (
         <p className="alerts-empty">{tr('Alles im grünen Bereich: keine Hinweise für die nächsten 30 Tage.', 'All good: no notices for the next 30 days.')}</p>
       ) : (
-        <ul className="alerts-list">
-          {visible.map((alert) => <AlertRow key={alert.id} alert={alert} onDismiss={dismiss} />)}
-        </ul>
+        <PagedList items={visible} pageSize={10} className="alerts-list" row={(alert) => <AlertRow key={alert.id} alert={alert} onDismiss={dismiss} />} />
       )}
     </section>
   );

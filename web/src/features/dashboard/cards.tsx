@@ -8,7 +8,7 @@ import type { Projection, SafeToSpend } from '@/lib/balances';
 import type { PlanDate } from '@/lib/dates';
 import { formatAmount, formatDay } from '@/lib/format';
 import { localeTag, tr } from '@/lib/i18n';
-import type { Plan } from '@/lib/plan';
+import type { Loan, Plan } from '@/lib/plan';
 import { navLabel } from '@/features/shell/routes';
 import { SafeToSpendExplain } from '@/features/insights/ExplainPanels';
 import { tryParseAmount } from '@/features/future/templates';
@@ -18,6 +18,7 @@ import { useQuickCapture } from '@/features/capture/QuickCapture';
 import { spendingByCategory } from '@/features/budgets/spending';
 import { readCategoryRules } from '@/features/categories/rules';
 import { monthOf, previousMonth, ringRadius, ringSlices } from './model';
+import { LazyDetails, PagedList } from './paged';
 
 const longDay = (date: PlanDate) => formatDay(date, { day: 'numeric', month: 'long' });
 
@@ -133,6 +134,20 @@ export function DayDetailDrawer({ plan, projection, date, onClose }: {
   );
 }
 
+const loanPageSize = 10;
+
+function DoneLoans({ loans, currencyOf }: { loans: readonly Loan[]; currencyOf: (accountId: string) => string }) {
+  return (
+    <PagedList items={loans} pageSize={loanPageSize} className="dash-rows" row={(loan) => (
+      <li key={loan.id} className="dash-row dash-row-plain">
+        <span className="dash-row-title">{loan.counterparty}</span>
+        <span className="dash-row-sub">{loan.status === 'cancelled' ? tr('storniert', 'cancelled') : tr('vollständig zurückgezahlt', 'fully repaid')}</span>
+        <span className="dash-row-amount">{formatAmount(loan.principalCents, currencyOf(loan.accountId))}</span>
+      </li>
+    )} />
+  );
+}
+
 export function LoansCard({ plan, today, update }: { plan: Plan; today: PlanDate; update: (t: (p: Plan) => Plan) => Promise<boolean> }) {
   const [confirm, setConfirm] = useState<string | null>(null);
   const capture = useQuickCapture();
@@ -153,8 +168,7 @@ export function LoansCard({ plan, today, update }: { plan: Plan; today: PlanDate
         {rows.map(([currency, t]) => <div key={`r-${currency}`}><dt>{tr('Dir geschuldet', 'Owed to you') + suffix(currency)}</dt><dd>{formatAmount(t.receivableCents, currency)}</dd></div>)}
         {rows.map(([currency, t]) => <div key={`l-${currency}`}><dt>{tr('Du schuldest', 'You owe') + suffix(currency)}</dt><dd>{formatAmount(t.liabilityCents, currency)}</dd></div>)}
       </dl>
-      <ul className="dash-rows">
-        {open.map((loan) => {
+      <PagedList items={open} pageSize={loanPageSize} className="dash-rows" row={(loan) => {
           const state = loanStatus(loan, today);
           const currency = currencyOf(loan.accountId);
           const account = findAccount(plan, loan.accountId)?.name ?? 'Konto';
@@ -177,21 +191,11 @@ export function LoansCard({ plan, today, update }: { plan: Plan; today: PlanDate
               <button type="button" className="button small ghost" onClick={() => setConfirm(loan.id)}>{tr('Stornieren', 'Cancel entry')}</button>
             </li>
           );
-        })}
-      </ul>
+      }} />
       {done.length ? (
-        <details className="dash-loans-done">
-          <summary>{tr(`Erledigt oder storniert (${done.length})`, `Settled or cancelled (${done.length})`)}</summary>
-          <ul className="dash-rows">
-            {done.map((loan) => (
-              <li key={loan.id} className="dash-row dash-row-plain">
-                <span className="dash-row-title">{loan.counterparty}</span>
-                <span className="dash-row-sub">{loan.status === 'cancelled' ? tr('storniert', 'cancelled') : tr('vollständig zurückgezahlt', 'fully repaid')}</span>
-                <span className="dash-row-amount">{formatAmount(loan.principalCents, currencyOf(loan.accountId))}</span>
-              </li>
-            ))}
-          </ul>
-        </details>
+        <LazyDetails className="dash-loans-done" summary={tr(`Erledigt oder storniert (${done.length})`, `Settled or cancelled (${done.length})`)}>
+          {() => <DoneLoans loans={done} currencyOf={currencyOf} />}
+        </LazyDetails>
       ) : null}
       <p className="muted small">{tr('Erwartete Rückzahlungen zählen nicht als verfügbares Geld – erst wenn du sie erfasst.', 'Expected repayments do not count as available money until you record them.')}</p>
       <Modal open={!!confirming} onClose={() => setConfirm(null)} title={tr('Darlehen stornieren?', 'Cancel this loan entry?')}>
