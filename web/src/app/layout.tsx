@@ -5,8 +5,8 @@ import { AuthGate } from '@/features/auth/AuthGate';
 import { Provider } from '@/features/store';
 import { LaunchReveal } from '@/features/theme/LaunchReveal';
 import { LangRoot } from '@/components/LangRoot';
-import { Shell } from '@/features/shell/Shell';
 import { WebAppStatus } from '@/features/webapp';
+import { AppShell } from './AppShell';
 import './globals.css';
 
 export const metadata: Metadata = {
@@ -39,7 +39,7 @@ export default function RootLayout({ children }: { children: ReactNode }) {
           <Provider>
             <LaunchReveal />
             <LangRoot>
-              <Shell>{children}</Shell>
+              <AppShell>{children}</AppShell>
               <WebAppStatus />
             </LangRoot>
           </Provider>

@@ -1,44 +1,48 @@
 'use client';
-import { lazy, type ComponentType } from 'react';
+import type { ComponentType } from 'react';
 import type { RouteKey } from '@/features/shell/routes';
-import { Dashboard } from '@/features/dashboard/Dashboard';
+import { preloadable, type Preloadable } from '@/features/shell/preload';
+import { forecastChart } from '@/features/chart/lazy';
+import { Dashboard, preloadDashboard } from '@/features/dashboard/Dashboard';
 
-type PageModule = { default: ComponentType };
+type Page = ComponentType<object>;
 
 /**
  * Pages other than the dashboard are loaded on demand, so the first load of every route carries only
- * the frame, the dashboard and its own page. The route fetches its page while the plan opens.
+ * the frame, the dashboard and its own page. The route fetches its page while the plan opens, the
+ * pages of the first navigation group follow when the browser is idle, and any other page as soon as
+ * the pointer or the focus reaches its link.
  */
-export const routeLoaders: Partial<Record<RouteKey, () => Promise<PageModule>>> = {
-  budgets: () => import('@/features/budgets').then((m) => ({ default: m.Budgets })),
-  banks: () => import('@/features/bank').then((m) => ({ default: m.BankConnections })),
-  settings: () => import('@/features/settings').then((m) => ({ default: m.Settings })),
-  future: () => import('@/features/future').then((m) => ({ default: m.Future })),
-  payments: () => import('@/features/payments').then((m) => ({ default: m.Payments })),
-  goals: () => import('@/features/goals').then((m) => ({ default: m.Goals })),
-  subscriptions: () => import('@/features/subscriptions').then((m) => ({ default: m.Subscriptions })),
-  scenarios: () => import('@/features/scenarios').then((m) => ({ default: m.Scenarios })),
-  cards: () => import('@/features/cards').then((m) => ({ default: m.LoyaltyCards })),
-  activity: () => import('@/features/activity').then((m) => ({ default: m.ActivityLog })),
-  offers: () => import('@/features/offers').then((m) => ({ default: m.KostenKompass })),
-  scanner: () => import('@/features/scanner').then((m) => ({ default: m.Scanner })),
+const pageLoaders: Record<Exclude<RouteKey, 'dashboard'>, () => Promise<Page>> = {
+  budgets: () => import('@/features/budgets').then((m) => m.Budgets),
+  banks: () => import('@/features/bank').then((m) => m.BankConnections),
+  settings: () => import('@/features/settings').then((m) => m.Settings),
+  future: () => {
+    void forecastChart.preload().catch(() => {});
+    return import('@/features/future').then((m) => m.Future);
+  },
+  payments: () => import('@/features/payments').then((m) => m.Payments),
+  goals: () => import('@/features/goals').then((m) => m.Goals),
+  subscriptions: () => import('@/features/subscriptions').then((m) => m.Subscriptions),
+  scenarios: () => import('@/features/scenarios').then((m) => m.Scenarios),
+  cards: () => import('@/features/cards').then((m) => m.LoyaltyCards),
+  activity: () => import('@/features/activity').then((m) => m.ActivityLog),
+  offers: () => import('@/features/offers').then((m) => m.KostenKompass),
+  scanner: () => import('@/features/scanner').then((m) => m.Scanner),
 };
 
-const lazyPage = (route: RouteKey): ComponentType => lazy(routeLoaders[route]!);
+const lazyPages = Object.fromEntries(
+  Object.entries(pageLoaders).map(([key, load]) => [key, preloadable(load)]),
+) as Record<Exclude<RouteKey, 'dashboard'>, Preloadable<object>>;
 
 /** The page component of every route key. */
 export const routePages: Record<RouteKey, ComponentType> = {
   dashboard: Dashboard,
-  future: lazyPage('future'),
-  scenarios: lazyPage('scenarios'),
-  payments: lazyPage('payments'),
-  subscriptions: lazyPage('subscriptions'),
-  goals: lazyPage('goals'),
-  budgets: lazyPage('budgets'),
-  cards: lazyPage('cards'),
-  scanner: lazyPage('scanner'),
-  offers: lazyPage('offers'),
-  banks: lazyPage('banks'),
-  activity: lazyPage('activity'),
-  settings: lazyPage('settings'),
+  ...Object.fromEntries(Object.entries(lazyPages).map(([key, page]) => [key, page.Component])) as Record<Exclude<RouteKey, 'dashboard'>, ComponentType>,
 };
+
+/** Starts fetching the code of a route's page (and of the chart it shows). */
+export function preloadRoute(key: RouteKey): void {
+  if (key === 'dashboard') preloadDashboard();
+  else void lazyPages[key].preload().catch(() => {});
+}

@@ -1,24 +1,31 @@
 'use client';
 // The start page: its head, then the widgets, which load apart from the first load of the frame.
-import dynamic from 'next/dynamic';
 import Link from 'next/link';
 import { Plus } from 'lucide-react';
-import { useMemo } from 'react';
+import { Suspense, useMemo } from 'react';
 import { formatDay } from '@/lib/format';
 import { tr } from '@/lib/i18n';
 import { usePlan } from '@/features/store';
 import { navLabel } from '@/features/shell/routes';
 import { EditLayoutButton } from '@/features/workspace/WorkspaceGrid';
+import { forecastChart } from '@/features/chart/lazy';
+import { preloadable } from '@/features/shell/preload';
+import type { DashboardBodyProps } from './DashboardBody';
 import { dashboardAnchor } from './model';
 import './dashboard.css';
 
-const DashboardBody = dynamic(() => import('./DashboardBody'), {
-  ssr: false,
-  loading: () => <div className="dash-loading" aria-busy="true" />,
-});
+const dashboardBody = preloadable<DashboardBodyProps>(() => import('./DashboardBody').then((m) => m.default));
+
+/** Starts fetching the widgets' code and the chart's together, while the plan still opens. */
+export function preloadDashboard(): void {
+  if (typeof window === 'undefined') return;
+  void dashboardBody.preload().catch(() => {});
+  void forecastChart.preload().catch(() => {});
+}
 
 export function Dashboard() {
   const { plan, ready } = usePlan();
+  preloadDashboard();
   const anchor = useMemo(() => dashboardAnchor(plan), [plan]);
   return (
     <div className="dashboard-page">
@@ -34,7 +41,11 @@ export function Dashboard() {
           </Link>
         </div>
       </header>
-      {ready ? <DashboardBody anchor={anchor} /> : <div className="dash-loading" aria-busy="true" />}
+      {ready ? (
+        <Suspense fallback={<div className="dash-loading" aria-busy="true" />}>
+          <dashboardBody.Component anchor={anchor} />
+        </Suspense>
+      ) : <div className="dash-loading" aria-busy="true" />}
     </div>
   );
 }

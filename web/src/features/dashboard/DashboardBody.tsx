@@ -1,7 +1,6 @@
 'use client';
 // Everything of the dashboard below its head: the welcome card for an empty plan, otherwise the
 // notices, the first steps, the cards, the widget area and the spending ring.
-import dynamic from 'next/dynamic';
 import { useRouter } from 'next/navigation';
 import { useMemo, useState, type ReactNode } from 'react';
 import { todayBerlin, type PlanDate } from '@/lib/dates';
@@ -10,6 +9,7 @@ import { tr } from '@/lib/i18n';
 import { createScenario, type Plan } from '@/lib/plan';
 import { hasRealBankWithDemo, stripDemoData } from '@/lib/store/demo';
 import type { ChartRange } from '@/features/chart/model';
+import { LazyForecastChart } from '@/features/chart/lazy';
 import { AccountsCard } from '@/features/accounts/AccountsCard';
 import { AlertsPanel } from '@/features/alerts/AlertsPanel';
 import { DepotCard } from '@/features/depot/DepotCard';
@@ -28,12 +28,6 @@ import {
 import {
   BalanceWidget, GoalsWidget, InsightsWidget, PaymentsWidget, SafeWidget, SubscriptionsWidget, WhatIfWidget,
 } from './widgets';
-
-// The charting library loads apart from the dashboard's own code.
-const BalanceForecastChart = dynamic(
-  () => import('@/features/chart/BalanceForecastChart').then((m) => m.BalanceForecastChart),
-  { ssr: false, loading: () => <div className="card chart-card chart-skeleton" aria-busy="true" /> },
-);
 
 export interface DashboardBodyProps { anchor: PlanDate }
 
@@ -83,7 +77,7 @@ function Filled({ plan, anchor }: { plan: Plan; anchor: PlanDate }) {
     balance: () => <BalanceWidget plan={plan} balance={balance} outlook={balanceOutlook(projection, anchor)} anchor={anchor} horizonEnd={horizonEnd} />,
     safe: () => <SafeWidget plan={plan} safe={safe} openDrawer={() => setSafeOpen(true)} />,
     forecast: () => (
-      <BalanceForecastChart plan={plan} hero={fixed} range={range} setRange={setRange} fromDate={anchor}
+      <LazyForecastChart plan={plan} hero={fixed} range={range} setRange={setRange} fromDate={anchor}
         changes={active && changes.length ? changes : undefined} />
     ),
     payments: () => <PaymentsWidget plan={plan} rows={upcomingPayments(projection, anchor)} openDay={setDay} />,

@@ -1,7 +1,6 @@
 'use client';
 // The future page: the long forecast, the what-if simulator with its impact, the savings hints and
 // the monthly review.
-import dynamic from 'next/dynamic';
 import Link from 'next/link';
 import { useLayoutEffect, useMemo, useRef, useState, type FormEvent } from 'react';
 import { todayBerlin } from '@/lib/dates';
@@ -10,6 +9,7 @@ import type { Plan, Scenario, ScenarioChange } from '@/lib/plan';
 import { CheckedField, Sheet } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import type { ChartRange } from '@/features/chart/model';
+import { LazyForecastChart } from '@/features/chart/lazy';
 import { cancelLine, contractSchedule, draftToForm, takeScenarioDraft, type DraftRead } from './draft';
 import {
   amountTextIn, amountlessTemplateTypes, buildScenarioChanges, builderErrorField, defaultTemplateInput, describeScenarioChange,
@@ -23,10 +23,6 @@ import { SavingsDetective } from './SavingsDetective';
 import { MonthlyReview } from './MonthlyReview';
 import './future.css';
 
-const BalanceForecastChart = dynamic(
-  () => import('@/features/chart/BalanceForecastChart').then((m) => m.BalanceForecastChart),
-  { ssr: false, loading: () => <div className="card chart-card chart-skeleton" aria-busy="true" /> },
-);
 
 const sentenceMax = 160;
 const demoAmount = '899';
@@ -203,7 +199,7 @@ export function Future() {
       </header>
       {draftMessage ? <p role="alert" className="future-notice rec-warning">{draftMessage}</p> : null}
 
-      <BalanceForecastChart plan={plan} changes={changes} large range={range} setRange={setRange} fromDate={from} />
+      <LazyForecastChart plan={plan} changes={changes} large range={range} setRange={setRange} fromDate={from} />
 
       <section id="simulation" className="rec-card future-sim" aria-labelledby="simulation-title">
         <h2 id="simulation-title" ref={editorHeading} tabIndex={-1}>{tr('Was wäre, wenn …?', 'What if …?')}</h2>

@@ -4,7 +4,7 @@ import { usePathname } from 'next/navigation';
 import {
   ChevronRight, Ellipsis, LockKeyhole, Menu, MessageCircleQuestion, Plus, Search, Wrench, UserRound, Wallet,
 } from 'lucide-react';
-import { Fragment, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { createContext, Fragment, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { usePlan } from '@/features/store';
 import { useAuth } from '@/features/auth/AuthGate';
 import { UpdateBar } from '@/features/updates';
@@ -24,13 +24,19 @@ import { RecoveryPanel } from './RecoveryPanel';
 export { routeIcons };
 
 
+/** Starts fetching a route's page code; the frame calls it when the pointer or focus reaches a link. */
+type PreloadRoute = (key: RouteKey) => void;
+const PreloadContext = createContext<PreloadRoute>(() => {});
+
 function NavItem({ routeKey, active, onNavigate, compact }: { routeKey: RouteKey; active: RouteKey | null; onNavigate?: () => void; compact?: boolean }) {
   const Icon = routeIcons[routeKey];
   const selected = routeKey === active;
   const label = navLabel(routeKey);
+  const preload = useContext(PreloadContext);
+  const early = () => preload(routeKey);
   return (
     <Link href={routePath(routeKey)} className={selected ? 'nav-item selected' : 'nav-item'} aria-current={selected ? 'page' : undefined}
-      title={label} onClick={onNavigate} data-route={routeKey}>
+      title={label} onClick={onNavigate} data-route={routeKey} onPointerEnter={early} onFocus={early} onTouchStart={early}>
       <Icon size={compact ? 20 : 18} strokeWidth={1.65} aria-hidden />
       <span className="nav-label">{label}</span>
     </Link>
@@ -130,17 +136,23 @@ function useAmbient(allowed: boolean) {
   }, [allowed]);
 }
 
-export interface ShellProps { children: ReactNode }
-
-const noCapture = () => null;
-
-/** The application frame around every page. */
-export function Shell({ children }: ShellProps) {
-  const capture = shellOverlays.quickCapture;
-  return capture ? <capture.Provider><Frame>{children}</Frame></capture.Provider> : <Frame>{children}</Frame>;
+export interface ShellProps {
+  children: ReactNode;
+  /** Fetches a route's page code ahead of the navigation. */
+  preloadRoute?: PreloadRoute;
 }
 
-function Frame({ children }: ShellProps) {
+const noCapture = () => null;
+const noPreload: PreloadRoute = () => {};
+
+/** The application frame around every page. */
+export function Shell({ children, preloadRoute = noPreload }: ShellProps) {
+  const capture = shellOverlays.quickCapture;
+  const frame = <PreloadContext.Provider value={preloadRoute}><Frame>{children}</Frame></PreloadContext.Provider>;
+  return capture ? <capture.Provider>{frame}</capture.Provider> : frame;
+}
+
+function Frame({ children }: { children: ReactNode }) {
   const { CommandPalette, AskAssistant } = shellOverlays;
   const useCaptureOpener = shellOverlays.quickCapture?.useOpen ?? noCapture;
   const openCapture = useCaptureOpener();
