@@ -1,9 +1,13 @@
 'use client';
 // The frame as this application puts it together: the shell with the route pages' preloading.
-import type { ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
 import { Shell } from '@/features/shell/Shell';
+import { whenIdle } from '@/features/shell/idle';
+import { navGroups } from '@/features/shell/routes';
 import { preloadRoute } from './routePages';
 
 export function AppShell({ children }: { children: ReactNode }) {
+  // Once the first page is drawn, the pages of the first navigation group load when the browser has time.
+  useEffect(() => whenIdle(() => { for (const key of navGroups[0].keys) preloadRoute(key); }), []);
   return <Shell preloadRoute={preloadRoute}>{children}</Shell>;
 }

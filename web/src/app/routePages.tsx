@@ -1,6 +1,6 @@
 'use client';
 import type { ComponentType } from 'react';
-import type { RouteKey } from '@/features/shell/routes';
+import { activeRouteKey, type RouteKey } from '@/features/shell/routes';
 import { preloadable, type Preloadable } from '@/features/shell/preload';
 import { forecastChart } from '@/features/chart/lazy';
 import { Dashboard, preloadDashboard } from '@/features/dashboard/Dashboard';
@@ -32,17 +32,24 @@ const pageLoaders: Record<Exclude<RouteKey, 'dashboard'>, () => Promise<Page>> =
 };
 
 const lazyPages = Object.fromEntries(
-  Object.entries(pageLoaders).map(([key, load]) => [key, preloadable(load)]),
+  Object.entries(pageLoaders).map(([key, load]) => [key, preloadable(load, <div className="busy" aria-busy="true" />)]),
 ) as Record<Exclude<RouteKey, 'dashboard'>, Preloadable<object>>;
 
-/** The page component of every route key. */
-export const routePages: Record<RouteKey, ComponentType> = {
-  dashboard: Dashboard,
-  ...Object.fromEntries(Object.entries(lazyPages).map(([key, page]) => [key, page.Component])) as Record<Exclude<RouteKey, 'dashboard'>, ComponentType>,
-};
+/** The page of a route key: the dashboard, else the on-demand page drawn once its code has arrived. */
+export function RouteContent({ route }: { route: RouteKey }) {
+  if (route === 'dashboard') return <Dashboard />;
+  const Page = lazyPages[route].Component;
+  return <Page />;
+}
 
 /** Starts fetching the code of a route's page (and of the chart it shows). */
 export function preloadRoute(key: RouteKey): void {
   if (key === 'dashboard') preloadDashboard();
   else void lazyPages[key].preload().catch(() => {});
+}
+
+// The page of the address the browser opened starts loading with the frame's code, before hydration.
+if (typeof window !== 'undefined') {
+  const key = activeRouteKey(window.location.pathname);
+  if (key) preloadRoute(key);
 }

@@ -2,7 +2,7 @@
 // The start page: its head, then the widgets, which load apart from the first load of the frame.
 import Link from 'next/link';
 import { Plus } from 'lucide-react';
-import { Suspense, useMemo } from 'react';
+import { useMemo } from 'react';
 import { formatDay } from '@/lib/format';
 import { tr } from '@/lib/i18n';
 import { usePlan } from '@/features/store';
@@ -14,7 +14,8 @@ import type { DashboardBodyProps } from './DashboardBody';
 import { dashboardAnchor } from './model';
 import './dashboard.css';
 
-const dashboardBody = preloadable<DashboardBodyProps>(() => import('./DashboardBody').then((m) => m.default));
+const loadingBody = <div className="dash-loading" aria-busy="true" />;
+const dashboardBody = preloadable<DashboardBodyProps>(() => import('./DashboardBody').then((m) => m.default), loadingBody);
 
 /** Starts fetching the widgets' code and the chart's together, while the plan still opens. */
 export function preloadDashboard(): void {
@@ -25,7 +26,7 @@ export function preloadDashboard(): void {
 
 export function Dashboard() {
   const { plan, ready } = usePlan();
-  preloadDashboard();
+
   const anchor = useMemo(() => dashboardAnchor(plan), [plan]);
   return (
     <div className="dashboard-page">
@@ -41,11 +42,7 @@ export function Dashboard() {
           </Link>
         </div>
       </header>
-      {ready ? (
-        <Suspense fallback={<div className="dash-loading" aria-busy="true" />}>
-          <dashboardBody.Component anchor={anchor} />
-        </Suspense>
-      ) : <div className="dash-loading" aria-busy="true" />}
+      {ready ? <dashboardBody.Component anchor={anchor} /> : loadingBody}
     </div>
   );
 }
