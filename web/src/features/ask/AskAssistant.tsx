@@ -7,7 +7,7 @@ import { Modal } from '@/components/ui/Modal';
 import { tr } from '@/lib/i18n';
 import { usePlan } from '@/features/store';
 import { readCategoryRules } from '@/features/categories/rules';
-import type { OverlayProps } from '@/features/shell/overlays';
+import type { OverlayProps } from '@/components/overlays';
 import { answerQuestion, type Answer } from './answer';
 import type { Suggestion } from './parse';
 import './ask.css';

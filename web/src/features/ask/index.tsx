@@ -2,7 +2,7 @@
 // The assistant's place in the frame: its module loads when the browser is idle (or on first
 // opening); once opened it stays mounted, so the conversation lasts as long as the frame.
 import { lazy, Suspense, useEffect, useState } from 'react';
-import type { OverlayProps } from '@/features/shell/overlays';
+import type { OverlayProps } from '@/components/overlays';
 import { whenIdle } from '@/features/shell/idle';
 
 const load = () => import('./AskAssistant');

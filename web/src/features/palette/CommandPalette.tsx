@@ -12,7 +12,7 @@ import { usePlan } from '@/features/store';
 import { useAuth } from '@/features/auth/AuthGate';
 import { useQuickCapture } from '@/features/capture/QuickCapture';
 import { routeIcons } from '@/features/shell/routeIcons';
-import type { OverlayProps } from '@/features/shell/overlays';
+import type { OverlayProps } from '@/components/overlays';
 import { filterPalette, paletteItems, type PaletteIcon, type PaletteItem } from './items';
 import './palette.css';
 

@@ -2,7 +2,7 @@
 // The palette's place in the frame: its module loads when the browser is idle (or on first
 // opening) and the palette stays mounted from its first opening on.
 import { lazy, Suspense, useEffect, useState } from 'react';
-import type { OverlayProps } from '@/features/shell/overlays';
+import type { OverlayProps } from '@/components/overlays';
 import { whenIdle } from '@/features/shell/idle';
 
 const load = () => import('./CommandPalette');

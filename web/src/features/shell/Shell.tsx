@@ -11,12 +11,12 @@ import { UpdateBar } from '@/features/updates';
 import { useMotionAllowed } from '@/features/theme/motion';
 import { isRouteVisible } from '@/features/workspace/layout';
 import { setAppMode, useAppMode, useWorkspaceLayout } from '@/features/workspace/store';
+import type { ShellOverlays } from '@/components/overlays';
 import { Modal } from '@/components/ui/Modal';
 import { ProductMark } from '@/components/ui/ProductMark';
 import { tr } from '@/lib/i18n';
 import { activeRouteKey, formatDay, navGroups, navLabel, pageLabel, pageTitle, routePath, type RouteKey } from './routes';
 import { hotkeyAction } from './hotkeys';
-import { shellOverlays } from './overlays';
 import { BackgroundTasks } from './BackgroundTasks';
 import { routeIcons } from './routeIcons';
 import { RecoveryPanel } from './RecoveryPanel';
@@ -138,23 +138,26 @@ function useAmbient(allowed: boolean) {
 
 export interface ShellProps {
   children: ReactNode;
+  /** The features that fill the frame's places. */
+  overlays?: ShellOverlays;
   /** Fetches a route's page code ahead of the navigation. */
   preloadRoute?: PreloadRoute;
 }
 
 const noCapture = () => null;
 const noPreload: PreloadRoute = () => {};
+const noOverlays: ShellOverlays = {};
 
 /** The application frame around every page. */
-export function Shell({ children, preloadRoute = noPreload }: ShellProps) {
-  const capture = shellOverlays.quickCapture;
-  const frame = <PreloadContext.Provider value={preloadRoute}><Frame>{children}</Frame></PreloadContext.Provider>;
+export function Shell({ children, overlays = noOverlays, preloadRoute = noPreload }: ShellProps) {
+  const capture = overlays.quickCapture;
+  const frame = <PreloadContext.Provider value={preloadRoute}><Frame overlays={overlays}>{children}</Frame></PreloadContext.Provider>;
   return capture ? <capture.Provider>{frame}</capture.Provider> : frame;
 }
 
-function Frame({ children }: { children: ReactNode }) {
-  const { CommandPalette, AskAssistant } = shellOverlays;
-  const useCaptureOpener = shellOverlays.quickCapture?.useOpen ?? noCapture;
+function Frame({ children, overlays }: { children: ReactNode; overlays: ShellOverlays }) {
+  const { CommandPalette, AskAssistant } = overlays;
+  const useCaptureOpener = overlays.quickCapture?.useOpen ?? noCapture;
   const openCapture = useCaptureOpener();
   const pathname = usePathname();
   const active = activeRouteKey(pathname);
