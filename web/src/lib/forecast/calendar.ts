@@ -7,6 +7,29 @@ function digit(text: string, index: number): number {
   return code >= 0 && code <= 9 ? code : Number.NaN;
 }
 
+// Day number of the first day and length of every month from 1900 to 2299, for the inner loops.
+const tableFirstMonth = 1900 * 12;
+const tableMonths = 400 * 12;
+const monthStarts = new Int32Array(tableMonths);
+const monthLengths = new Uint8Array(tableMonths);
+for (let i = 0; i < tableMonths; i++) {
+  const year = Math.floor((tableFirstMonth + i) / 12);
+  const month = tableFirstMonth + i - year * 12 + 1;
+  monthStarts[i] = civilToDayNumber(year, month, 1);
+  monthLengths[i] = daysInMonth(year, month);
+}
+
+/** Day number of year/month (1-12)/day, the day clamped to the month's end. */
+function clampedDay(year: number, month: number, day: number): number {
+  const t = year * 12 + month - 1 - tableFirstMonth;
+  if (t >= 0 && t < tableMonths) {
+    const length = monthLengths[t];
+    return monthStarts[t] + (day < length ? day : length) - 1;
+  }
+  const length = daysInMonth(year, month);
+  return civilToDayNumber(year, month, day < length ? day : length);
+}
+
 /** Day number of a "YYYY-MM-DD" text naming a real calendar day; NaN for anything else. */
 export function parseDay(text: string): number {
   if (typeof text !== 'string' || text.length !== 10 || text.charCodeAt(4) !== 45 || text.charCodeAt(7) !== 45) {
@@ -16,7 +39,7 @@ export function parseDay(text: string): number {
   const month = digit(text, 5) * 10 + digit(text, 6);
   const day = digit(text, 8) * 10 + digit(text, 9);
   if (!(month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month))) return Number.NaN;
-  return civilToDayNumber(year, month, day);
+  return clampedDay(year, month, day);
 }
 
 /** Year, month (1-12) and day of a valid date text, read without validation. */
@@ -27,10 +50,13 @@ export function civilParts(text: string): [number, number, number] {
 /** Day number of the same day n months after year/month/day, clamped to the target month's end. */
 export function addMonthsToCivil(year: number, month: number, day: number, n: number): number {
   const index = year * 12 + (month - 1) + n;
+  const t = index - tableFirstMonth;
+  if (t >= 0 && t < tableMonths) {
+    const length = monthLengths[t];
+    return monthStarts[t] + (day < length ? day : length) - 1;
+  }
   const y = Math.floor(index / 12);
-  const m = index - y * 12 + 1;
-  const dim = daysInMonth(y, m);
-  return civilToDayNumber(y, m, day < dim ? day : dim);
+  return clampedDay(y, index - y * 12 + 1, day);
 }
 
 /** Whole calendar months from one date's month to another's (days ignored). */

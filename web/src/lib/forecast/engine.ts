@@ -255,14 +255,23 @@ export function collectOccurrences(
       const estimated = event.confidence === 'estimated';
       const amount = estimated && event.direction === 'expense' ? Math.round((event.amountCents * percent) / 100) : event.amountCents;
       if (!(amount > 0)) continue;
-      const lo = Math.max(fromDay, parseDay(event.nextOccurrenceDate));
+      const nextDay = parseDay(event.nextOccurrenceDate);
+      const lo = Math.max(fromDay, nextDay);
       const hi = event.endDate ? Math.min(toDay, parseDay(event.endDate)) : toDay;
       if (!(hi >= lo)) continue;
       const key = 'event:' + event.id + ':';
       const pauses = event.pauses ?? [];
       const skip = settledFor(key, '');
       const flow = flowOf(event.id, 'event', event.direction, event.recurrenceType === 'once');
-      if (!skip && event.recurrenceType !== 'once') {
+      if (event.recurrenceType === 'once') {
+        // One payment (the transfer legs and loan flows of a view are thousands of these).
+        const day = event.startDate === event.nextOccurrenceDate ? nextDay : parseDay(event.startDate);
+        if (!(day >= lo && day <= hi) || skip?.has(day) || pauses.some((pause) => day >= parseDay(pause.startDate) && day <= parseDay(pause.endDate))) continue;
+        streams.push(new Stream('event', event.id, key, '', event.title, event.category, event.direction, estimated, false, flow, items.length, items.length + 1));
+        items.push(day, amount);
+        continue;
+      }
+      if (!skip) {
         // A series in steps of days with one amount is kept as runs, one between two pauses.
         const step = seriesStep(event.recurrenceType, event.customRecurrenceConfiguration);
         if (!step) continue;
