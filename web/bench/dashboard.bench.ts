@@ -72,9 +72,10 @@ async function loadOnce(plan: Plan, ready: readonly string[], collect: boolean, 
   }
   const scripts = collect ? collectScripts(page) : null;
   await page.goto(env.site.baseUrl + '/dashboard/');
-  // Milliseconds since this navigation started, from an event's time stamp: the fixed clock's
-  // `performance.now` counts from the context's first page (here the settings page), not from this one.
-  const handle = await page.waitForFunction((selectors) => selectors.every((s) => document.querySelector(s)) && new Event('vn').timeStamp,
+  // Milliseconds since this navigation started, from the document's animation timeline: the fixed
+  // clock's `performance.now` (and every event's time stamp) counts from the context's first page,
+  // here the settings page, not from this one.
+  const handle = await page.waitForFunction((selectors) => selectors.every((s) => document.querySelector(s)) && document.timeline.currentTime,
     ready, { polling: 'raf', timeout: 60_000 });
   const ms = (await handle.jsonValue()) as number;
   // Proof of interactivity: a key press opens the shortcut help.

@@ -1,6 +1,7 @@
 // The planning pages on the large plan in headless Chromium: navigation from a settled dashboard to a
 // rendered future page (chart drawn, simulator ready), and a payment saved from the editor until the
-// page shows it. Times are read from event time stamps, which the fixed clock leaves alone.
+// page shows it. Times are differences of the page's own clock, which runs at real speed under the
+// fixed date.
 import { describe, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { putActivePlan, withSiteAndBrowser } from '../e2e/harness';
