@@ -223,26 +223,46 @@ export function currencyTotals(plan: Plan, summaries: readonly AccountSummary[] 
   return result;
 }
 
-/** The smallest room the source keeps above its buffer and goal earmarks in [from, to]. */
-export function transferableCents(plan: Plan, sourceId: string, from: string, to: string): number {
-  const source = findAccount(plan, sourceId);
-  if (!source || source.restricted || source.kind === 'depot') return 0;
-  const view = accountView(plan, sourceId);
-  const forecast = projectThrough(view, later(to, yearEnd(source.balanceAsOfDate)));
+/** Each day's closing balance minus the account's buffer and what its goals hold back. */
+function roomsOn(plan: Plan, accountId: string, days: readonly DayBalance[]): number[] {
+  const view = accountView(plan, accountId);
   const base = view.account.balanceAsOfDate;
-  const buffer = accountBuffer(plan, sourceId);
-  let smallest: number | null = null;
-  for (const day of forecast.days) {
-    if (day.date < from || day.date > to) continue;
+  const buffer = accountBuffer(plan, accountId);
+  return days.map((day) => {
     let earmarked = 0;
     for (const goal of view.goals) {
       const e = goalEarmark(goal, base, day.date);
       earmarked += e.savedCents + e.installmentCents;
     }
-    const room = day.closingCents - buffer - earmarked;
+    return day.closingCents - buffer - earmarked;
+  });
+}
+
+/** The smallest room of the days in [from, to] after the steps, never below 0; 0 without such days. */
+function smallestRoom(days: readonly DayBalance[], rooms: readonly number[], from: string, to: string, steps: readonly Step[] = []): number {
+  let smallest: number | null = null;
+  for (let i = 0; i < days.length; i++) {
+    const date = days[i].date;
+    if (date < from || date > to) continue;
+    let room = rooms[i];
+    for (const step of steps) if (step.date <= date) room += step.cents;
     if (smallest === null || room < smallest) smallest = room;
   }
   return smallest === null ? 0 : Math.max(0, smallest);
+}
+
+/** Restricted and depot accounts never give money. */
+function canGive(plan: Plan, accountId: string): boolean {
+  const account = findAccount(plan, accountId);
+  return !!account && !account.restricted && account.kind !== 'depot';
+}
+
+/** The smallest room the source keeps above its buffer and goal earmarks in [from, to]. */
+export function transferableCents(plan: Plan, sourceId: string, from: string, to: string): number {
+  if (!canGive(plan, sourceId)) return 0;
+  const source = findAccount(plan, sourceId) as Account;
+  const days = projectThrough(accountView(plan, sourceId), later(to, yearEnd(source.balanceAsOfDate))).days;
+  return smallestRoom(days, roomsOn(plan, sourceId, days), from, to);
 }
 
 /** The first debit day whose arrival is not before the target's balance date. */
@@ -278,24 +298,29 @@ export function newTransfer(fields: Omit<Transfer, 'id' | 'createdAt' | 'updated
   return result.data as Transfer;
 }
 
+/** A change of the closing balances from a day on. */
+interface Step { date: string; cents: number }
+
+type MovedMoney = Pick<Transfer, 'fromAccountId' | 'toAccountId' | 'amountCents' | 'date' | 'arrivalDate'>;
+
 /**
  * Closing balances of the accounts' summaries with the suggested transfers made so far: each one
  * is a step, from its debit day on the source and from its arrival on the target.
  */
 class AdviceLedger {
-  private readonly steps = new Map<string, { date: string; cents: number }[]>();
+  private readonly steps = new Map<string, Step[]>();
   private readonly rooms = new Map<string, number[]>();
 
   constructor(private readonly plan: Plan, private readonly summaries: ReadonlyMap<string, AccountSummary>) {}
 
-  add(transfer: Pick<Transfer, 'fromAccountId' | 'toAccountId' | 'amountCents' | 'date' | 'arrivalDate'>): void {
+  add(transfer: MovedMoney): void {
     this.stepsOf(transfer.fromAccountId).push({ date: transfer.date, cents: -transfer.amountCents });
     this.stepsOf(transfer.toAccountId).push({ date: transfer.arrivalDate, cents: transfer.amountCents });
   }
 
   /** The days of the account's forecast with their closing balances after the steps (and an extra transfer). */
-  closings(accountId: string, extra?: Pick<Transfer, 'fromAccountId' | 'toAccountId' | 'amountCents' | 'date' | 'arrivalDate'>): { date: string; closingCents: number }[] {
-    const steps = [...(this.steps.get(accountId) ?? [])];
+  closings(accountId: string, extra?: MovedMoney): { date: string; closingCents: number }[] {
+    const steps: Step[] = [...(this.steps.get(accountId) ?? [])];
     if (extra?.fromAccountId === accountId) steps.push({ date: extra.date, cents: -extra.amountCents });
     if (extra?.toAccountId === accountId) steps.push({ date: extra.arrivalDate, cents: extra.amountCents });
     const days = this.summary(accountId).forecast.days;
@@ -320,24 +345,15 @@ class AdviceLedger {
 
   /** `transferableCents` of the source after the steps. */
   transferable(sourceId: string, from: string, to: string): number {
-    const source = findAccount(this.plan, sourceId);
-    if (!source || source.restricted || source.kind === 'depot') return 0;
+    if (!canGive(this.plan, sourceId)) return 0;
     const days = this.summary(sourceId).forecast.days;
-    const rooms = this.roomsOf(sourceId);
-    const steps = this.steps.get(sourceId) ?? [];
-    let smallest: number | null = null;
-    for (let i = 0; i < days.length; i++) {
-      const date = days[i].date;
-      if (date < from || date > to) continue;
-      let room = rooms[i];
-      for (const step of steps) if (step.date <= date) room += step.cents;
-      if (smallest === null || room < smallest) smallest = room;
-    }
-    return smallest === null ? 0 : Math.max(0, smallest);
+    let rooms = this.rooms.get(sourceId);
+    if (!rooms) this.rooms.set(sourceId, (rooms = roomsOn(this.plan, sourceId, days)));
+    return smallestRoom(days, rooms, from, to, this.steps.get(sourceId));
   }
 
   /** Whether the account closes at or above its buffer on every day from `from` to `to`, with an extra transfer. */
-  staysAboveBuffer(accountId: string, from: string, to: string, extra: Pick<Transfer, 'fromAccountId' | 'toAccountId' | 'amountCents' | 'date' | 'arrivalDate'>): boolean {
+  staysAboveBuffer(accountId: string, from: string, to: string, extra: MovedMoney): boolean {
     const buffer = this.summary(accountId).bufferCents;
     return this.closings(accountId, extra).every((d) => d.date < from || d.date > to || d.closingCents >= buffer);
   }
@@ -348,29 +364,10 @@ class AdviceLedger {
     return summary;
   }
 
-  private stepsOf(accountId: string): { date: string; cents: number }[] {
+  private stepsOf(accountId: string): Step[] {
     let steps = this.steps.get(accountId);
     if (!steps) this.steps.set(accountId, (steps = []));
     return steps;
-  }
-
-  /** Each forecast day's closing minus the buffer and the goal earmarks, before any step. */
-  private roomsOf(accountId: string): number[] {
-    let rooms = this.rooms.get(accountId);
-    if (rooms) return rooms;
-    const view = accountView(this.plan, accountId);
-    const base = view.account.balanceAsOfDate;
-    const buffer = this.summary(accountId).bufferCents;
-    rooms = this.summary(accountId).forecast.days.map((day) => {
-      let earmarked = 0;
-      for (const goal of view.goals) {
-        const e = goalEarmark(goal, base, day.date);
-        earmarked += e.savedCents + e.installmentCents;
-      }
-      return day.closingCents - buffer - earmarked;
-    });
-    this.rooms.set(accountId, rooms);
-    return rooms;
   }
 }
 

@@ -8,10 +8,10 @@ import type { Projection } from '@/lib/balances';
 import type { PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
+import { PagedList } from '@/features/dashboard/paged';
 import {
   canNotify, dismissAlert, dismissedIdsKey, isNotifyEnabled, queueNotifications, readIdList, setNotifyEnabled, subscribeNotifySettings,
 } from './notify';
-import { PagedList } from '@/features/dashboard/paged';
 import { panelAlerts } from './anchor';
 import type { Alert } from './rules';
 import './alerts.css';

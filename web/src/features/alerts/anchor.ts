@@ -37,6 +37,7 @@ export function notificationAlerts(plan: Plan, now: number = Date.now()): Alert[
   }
   return [...forecast, ...buildBudgetAlerts(plan, today)];
 }
+
 // The forecast alerts per frozen plan, projection, anchor, language and minute (the bank rules read
 // the time), so that a render React throws away and the one it keeps build them once. The budget
 // alerts read the stored budgets, which live outside the plan, and are built each time.
@@ -49,4 +50,3 @@ export function panelAlerts(plan: Plan, projection: Projection, anchor: PlanDate
   if (kept.projection !== projection) kept = build();
   return [...kept.alerts, ...buildBudgetAlerts(plan, anchor)];
 }
-

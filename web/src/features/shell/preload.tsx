@@ -2,7 +2,7 @@
 // Components whose code loads on demand but can be fetched ahead of their first use. A place that
 // shows one renders it at once when its code has arrived and its own placeholder until then, without
 // suspending: a boundary that showed a fallback holds the arrived content back for a while.
-import { lazy, useSyncExternalStore, type ComponentType, type ReactNode } from 'react';
+import { useSyncExternalStore, type ComponentType, type ReactNode } from 'react';
 
 export interface Preloadable<P> {
   /** The component once its code has arrived, else the placeholder; rendering it starts the fetch. */
@@ -28,8 +28,8 @@ export function preloadable<P extends object>(load: () => Promise<ComponentType<
     },
     (error: unknown) => {
       pending = null;
-      // Rendered, the stand-in raises the error for the nearest error boundary.
-      failed = lazy(() => Promise.reject(error));
+      // Drawn, the stand-in raises the error for the nearest error boundary, as a lazy page did.
+      failed = () => { throw error; };
       settle();
       throw error;
     },
