@@ -1,6 +1,6 @@
 'use client';
 import type { ComponentType } from 'react';
-import { activeRouteKey, type RouteKey } from '@/features/shell/routes';
+import type { RouteKey } from '@/features/shell/routes';
 import { preloadable, type Preloadable } from '@/features/shell/preload';
 import { forecastChart } from '@/features/chart/lazy';
 import { Dashboard, preloadDashboard } from '@/features/dashboard/Dashboard';
@@ -46,10 +46,4 @@ export function RouteContent({ route }: { route: RouteKey }) {
 export function preloadRoute(key: RouteKey): void {
   if (key === 'dashboard') preloadDashboard();
   else void lazyPages[key].preload().catch(() => {});
-}
-
-// The page of the address the browser opened starts loading with the frame's code, before hydration.
-if (typeof window !== 'undefined') {
-  const key = activeRouteKey(window.location.pathname);
-  if (key) preloadRoute(key);
 }
