@@ -6,6 +6,7 @@ import type { Dialog, Page } from 'playwright-core';
 import { expectFocusOn, withSiteAndBrowser } from './harness';
 import { openPlanPage, slow, storedText, testNow } from './planPages';
 import { createDemoPlan, createEmptyPlan } from '../src/lib/store/demo';
+import { createSubscription } from '../src/lib/plan';
 
 const env = withSiteAndBrowser();
 const today = testNow.slice(0, 10);
@@ -55,6 +56,45 @@ describe.concurrent('discarding entries', () => {
       await editor.waitFor({ state: 'detached', ...slow });
       await expectFocusOn(opener, 'focus back on the opener after discarding');
       expect(await storedText(page)).toBe(before);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('the letter dialog counts what was typed, not its preview, and asks no more once the letter was saved', async ({ expect }) => {
+    const plan = {
+      ...createEmptyPlan(today), isDemo: false,
+      subscriptions: [createSubscription({
+        serviceName: 'Streaming', amountCents: 999, nextBillingDate: '2025-03-20', cancellationDeadline: '2025-03-15', cancellationNoticeDays: 30,
+      })],
+    };
+    const { context, page } = await openPlanPage(env, 'subscriptions', plan);
+    try {
+      const opener = page.getByRole('region', { name: 'Anstehende Kündigungsfristen' }).getByRole('button', { name: 'Kündigungsschreiben' });
+      const letter = page.getByRole('dialog', { name: 'Kündigungsschreiben · Streaming' });
+      let asked = 0;
+      page.on('dialog', (dialog: Dialog) => { asked += 1; void dialog.dismiss(); });
+      await opener.click();
+      // The name changes the read-only preview too; that is still one field typed.
+      await letter.getByLabel('Dein Vor- und Nachname').fill('Erika Muster');
+      await page.keyboard.press('Escape');
+      await letter.waitFor({ state: 'detached', ...slow });
+      expect(asked).toBe(0);
+
+      await opener.click();
+      await letter.getByLabel('Dein Vor- und Nachname').fill('Erika Muster');
+      await letter.getByLabel('Kundennummer (optional)').fill('K-4711');
+      await page.keyboard.press('Escape');
+      await page.waitForTimeout(200);
+      expect(asked).toBe(1);
+      expect(await letter.isVisible()).toBe(true);
+
+      await Promise.all([page.waitForEvent('download'), letter.getByRole('button', { name: 'Als .txt sichern' }).click()]);
+      await letter.getByText('Kündigungsschreiben als Textdatei gespeichert.').waitFor(slow);
+      await page.keyboard.press('Escape');
+      await letter.waitFor({ state: 'detached', ...slow });
+      expect(asked).toBe(1);
+      await expectFocusOn(opener, 'focus back on the opener after closing the saved letter');
     } finally {
       await context.close();
     }

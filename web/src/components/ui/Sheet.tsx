@@ -5,25 +5,32 @@ import { tr } from '@/lib/i18n';
 import { trackEntries, type EntryTracker } from './entries';
 import { firstField, focusedElement, returnFocus } from './focus';
 
-export interface SheetProps { title: ReactNode; close: () => void; children?: ReactNode }
+export interface SheetProps {
+  title: ReactNode;
+  close: () => void;
+  children?: ReactNode;
+  /** The entries were taken out (saved, copied, printed): closing loses nothing, so it never asks. */
+  entriesTaken?: boolean;
+}
 
 /**
  * The record editors' dialog: the browser's modal dialog element, shown while mounted. It opens with
  * focus on the first field of its body and gives focus back to its opener when it is unmounted.
  * Escape, the close button and a click on the backdrop ask before discarding more than one changed field.
  */
-export function Sheet({ title, close, children }: SheetProps) {
+export function Sheet({ title, close, children, entriesTaken = false }: SheetProps) {
   const ref = useRef<HTMLDialogElement>(null);
   const headingId = useId();
   const closeRef = useRef(close);
+  const takenRef = useRef(entriesTaken);
   // Read while the sheet is first drawn, before anything inside it can take focus.
   const [opener] = useState(focusedElement);
   const entries = useRef<EntryTracker | null>(null);
-  useEffect(() => { closeRef.current = close; });
+  useEffect(() => { closeRef.current = close; takenRef.current = entriesTaken; });
 
   /** Closes unless the user keeps entries they would lose; true when it closes. */
   const requestClose = () => {
-    const keep = (entries.current?.changed() ?? 0) > 1
+    const keep = !takenRef.current && (entries.current?.changed() ?? 0) > 1
       && !window.confirm(tr('Deine Eingaben gehen verloren. Trotzdem schließen?', 'Your entries will be lost. Close anyway?'));
     if (!keep) closeRef.current();
     return !keep;

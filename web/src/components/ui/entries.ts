@@ -3,7 +3,8 @@
 
 type Control = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
 
-const controlSelector = 'input:not([type="hidden"]):not([type="button"]):not([type="submit"]):not([type="reset"]), select, textarea';
+// Read-only and disabled controls show values, nobody types into them.
+const controlSelector = 'input:not([type="hidden"]):not([type="button"]):not([type="submit"]):not([type="reset"]):not([readonly]):not(:disabled), select:not(:disabled), textarea:not([readonly]):not(:disabled)';
 
 /** A field's key (a radio group counts once) and its value as text. */
 function entry(root: HTMLElement, control: Control): [key: object | string, value: string] {

@@ -27,6 +27,8 @@ export function CancellationLetterDialog({ subscription, asOf, close }: Cancella
   const [form, setForm] = useState<LetterForm>(() => initialLetterForm(subscription, asOf));
   const [status, setStatus] = useState('');
   const [copied, setCopied] = useState(false);
+  // Once the letter is copied, saved or printed, closing the dialog loses nothing the user needs.
+  const [taken, setTaken] = useState(false);
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const previewId = useId();
   const letter = useMemo(() => cancellationLetter(subscription, form, asOf), [subscription, form, asOf]);
@@ -42,6 +44,7 @@ export function CancellationLetterDialog({ subscription, asOf, close }: Cancella
     try {
       await navigator.clipboard.writeText(letter);
       setCopied(true);
+      setTaken(true);
       clearTimeout(copiedTimer.current);
       copiedTimer.current = setTimeout(() => setCopied(false), copiedMs);
       setStatus(tr('Kündigungsschreiben in die Zwischenablage kopiert.', 'Cancellation letter copied to the clipboard.'));
@@ -54,6 +57,7 @@ export function CancellationLetterDialog({ subscription, asOf, close }: Cancella
     try {
       const result = await saveCancellationLetter(subscription, letter, asOf);
       if (result.status !== 'cancelled') {
+        setTaken(true);
         setStatus(tr('Kündigungsschreiben als Textdatei gespeichert.', 'Cancellation letter saved as a text file.'));
       }
     } catch {
@@ -62,9 +66,11 @@ export function CancellationLetterDialog({ subscription, asOf, close }: Cancella
   };
 
   const print = () => {
-    if (!printLetter(letter, `Kündigung ${subscription.serviceName}`)) {
-      setStatus(tr('Drucken ist hier nicht möglich. Bitte Datei herunterladen oder kopieren.', 'Printing is not possible here. Please download or copy the file.'));
+    if (printLetter(letter, `Kündigung ${subscription.serviceName}`)) {
+      setTaken(true);
+      return;
     }
+    setStatus(tr('Drucken ist hier nicht möglich. Bitte Datei herunterladen oder kopieren.', 'Printing is not possible here. Please download or copy the file.'));
   };
 
   const text = (field: TextField, label: string, placeholder?: string, multiline = false, wide = multiline) => (
@@ -79,7 +85,7 @@ export function CancellationLetterDialog({ subscription, asOf, close }: Cancella
   );
 
   return (
-    <Sheet title={tr(`Kündigungsschreiben · ${subscription.serviceName}`, `Cancellation letter · ${subscription.serviceName}`)} close={close}>
+    <Sheet title={tr(`Kündigungsschreiben · ${subscription.serviceName}`, `Cancellation letter · ${subscription.serviceName}`)} close={close} entriesTaken={taken}>
       <div className="letter-dialog">
         <p className="letter-hint">
           {tr(
