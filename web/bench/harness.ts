@@ -7,6 +7,8 @@ export interface BenchRow {
   runs: number;
   /** Name of another row whose median this one is compared against. */
   baseline?: string;
+  /** Unit of a figure that is not a time (the table then shows `medianMs` with it). */
+  unit?: string;
   note?: string;
 }
 

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { addDays } from '@/lib/dates';
 import { setLanguage } from '@/lib/i18n';
 import {
@@ -82,6 +82,17 @@ describe('points and axes', () => {
     [123_456_00, 'EUR', '123.456 €'], [-1_000, 'EUR', '-10 €'], [250_000, 'USD', '2.500 $'], [250_000, 'CHF', '2.500 CHF'],
   ])('labels %s cents in %s as %s', (cents, currency, text) => {
     expect(euroTick(cents, currency).replace(/\u00a0/g, ' ')).toBe(text);
+  });
+
+  it('labels many German euro ticks from one kept formatter', () => {
+    const perCall = vi.spyOn(Number.prototype, 'toLocaleString');
+    const built = vi.spyOn(Intl, 'NumberFormat');
+    const labels = Array.from({ length: 50 }, (_, i) => euroTick(i * 1_000_00 - 2_000_00));
+    expect(labels.slice(0, 3)).toEqual(['-2.000 €', '-1.000 €', '0 €']);
+    expect(perCall).not.toHaveBeenCalled();
+    expect(built.mock.calls.length).toBeLessThanOrEqual(1);
+    perCall.mockRestore();
+    built.mockRestore();
   });
 
   it('widens the range for the band', () => {

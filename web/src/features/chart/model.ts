@@ -123,18 +123,27 @@ const tickFormatters = new Map<string, Intl.NumberFormat | null>();
 export function euroTick(cents: number, currency = 'EUR'): string {
   const units = Math.round(cents / 100);
   const locale = localeTag();
-  if (currency === 'EUR' && locale === 'de-DE') return `${units < 0 ? '-' : ''}${Math.abs(units).toLocaleString('de-DE', { maximumFractionDigits: 0 })} €`;
+  // A plain space before the German euro sign; the kept formatter spares the one toLocaleString builds per call.
+  if (currency === 'EUR' && locale === 'de-DE') return `${units < 0 ? '-' : ''}${tickFormatter('de-DE', '')?.format(Math.abs(units)) ?? Math.abs(units)} €`;
+  const formatter = tickFormatter(locale, currency);
+  return formatter ? formatter.format(units) : `${units.toLocaleString(locale)} ${currency}`;
+}
+
+/** Whole-unit formatter of the locale, in `currency` or plain for ''; null where the engine rejects it. */
+function tickFormatter(locale: string, currency: string): Intl.NumberFormat | null {
   const key = `${locale} ${currency}`;
   let formatter = tickFormatters.get(key);
   if (formatter === undefined) {
     try {
-      formatter = new Intl.NumberFormat(locale, { style: 'currency', currency, maximumFractionDigits: 0, minimumFractionDigits: 0 });
+      formatter = new Intl.NumberFormat(locale, currency
+        ? { style: 'currency', currency, maximumFractionDigits: 0, minimumFractionDigits: 0 }
+        : { maximumFractionDigits: 0 });
     } catch {
       formatter = null;
     }
     tickFormatters.set(key, formatter);
   }
-  return formatter ? formatter.format(units) : `${units.toLocaleString(locale)} ${currency}`;
+  return formatter;
 }
 
 export function xTicks(lastIndex: number): number[] {
