@@ -8,6 +8,8 @@ export interface BenchRow {
   /** Name of another row whose median this one is compared against. */
   baseline?: string;
   note?: string;
+  /** Shown in place of a time when the figure is not a run time (e.g. "ms longest task"). */
+  unit?: string;
 }
 
 export function median(values: number[]): number {
