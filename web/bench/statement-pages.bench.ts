@@ -116,9 +116,9 @@ describe('statement import pages', () => {
     fs.rmSync(path.dirname(file), { recursive: true, force: true });
     const opened = 'statement pages: 19,000-row file, choice → wizard step 1';
     const stepped = 'statement pages: 19,000-row file, "Weiter" → step 2';
-    record({ name: opened, medianMs: median(open), runs: open.length, note: 'aim < 1.5 s; read in a worker, duplicate preview and recurring detection over all rows' });
+    record({ name: opened, medianMs: median(open), runs: open.length, note: 'aim < 1.5 s; read in a worker, duplicate preview over all rows, the first page of the table' });
     record({ name: `${opened}, longest task`, medianMs: Math.round(median(openLongest)), runs: openLongest.length, unit: 'ms longest task', note: `worst run ${Math.round(Math.max(...openLongest))} ms` });
-    record({ name: stepped, medianMs: median(next), runs: next.length, note: 'aim < 200 ms' });
+    record({ name: stepped, medianMs: median(next), runs: next.length, note: 'aim < 400 ms; recurring detection over the selected rows' });
     record({ name: `${stepped}, longest task`, medianMs: Math.round(median(nextLongest)), runs: nextLongest.length, unit: 'ms longest task', note: `worst run ${Math.round(Math.max(...nextLongest))} ms` });
   });
 });
