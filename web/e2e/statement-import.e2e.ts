@@ -327,6 +327,29 @@ describe.concurrent('statement import from the settings page', () => {
     }
   }, long);
 
+  it('lists repeated bookings of the multi-file import in pages and leaves out one chosen on the second page', async () => {
+    const { page, context, errors } = await openSettings(emptyPlan());
+    const same: Row[] = Array.from({ length: 70 }, () => ['05.02.2025', 'Parkhaus', 'Kartenzahlung', '-2,00']);
+    await choose(page, [csv('parken.csv', statement(same, 'DE12120300001234567890'))]);
+    const dialog = page.getByRole('dialog', { name: 'Kontoauszüge prüfen und importieren' });
+    await dialog.getByText(/Kontostand-Prüfung:/).waitFor(slow);
+    await dialog.getByRole('button', { name: 'Weiter', exact: true }).click();
+    const heading = dialog.getByRole('heading', { name: /Gleiche Buchung mehrfach in einer Datei/ });
+    const repeats = Number(/\((\d+)\)/.exec((await heading.textContent()) ?? '')?.[1]);
+    expect(repeats).toBeGreaterThan(50);
+    const rows = dialog.locator('ul.import-rows').last().locator('li');
+    expect(await rows.count()).toBe(50);
+    await dialog.getByRole('button', { name: `${repeats - 50} weitere anzeigen (50 von ${repeats})` }).click();
+    expect(await rows.count()).toBe(repeats);
+    await expectFocusOn(rows.nth(50), 'first repeated booking of the second page');
+    await rows.nth(55).getByRole('checkbox').check();
+    await expectNoSeriousAxe(page, 'multi-file wizard, second page of repeated bookings');
+    for (let i = 0; i < 2; i++) await dialog.getByRole('button', { name: 'Weiter', exact: true }).click();
+    await dialog.getByText('69 Buchungen aus 1 Konten').waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  }, long);
+
   it('opens the broker wizard for a broker export', async () => {
     const { page, context } = await openSettings(emptyPlan());
     const before = await storedText(page);
