@@ -10,6 +10,8 @@ export interface BenchRow {
   /** Unit of a figure that is not a time (the table then shows `medianMs` with it). */
   unit?: string;
   note?: string;
+  /** Shown in place of a time when the figure is not a run time (e.g. "ms longest task"). */
+  unit?: string;
 }
 
 export function median(values: number[]): number {

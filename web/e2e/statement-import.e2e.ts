@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { windows1252 } from '../src/features/import/__fixtures__/formats';
-import { expectNoSeriousAxe, germanLeftInEnglish, withSiteAndBrowser } from './harness';
+import { expectFocusOn, expectNoSeriousAxe, germanLeftInEnglish, withSiteAndBrowser } from './harness';
 import { openPlanPage, plain, shotFolder, slow, storedPlan, storedText, testNow } from './planPages';
 
 const env = withSiteAndBrowser();
@@ -158,6 +158,80 @@ describe.concurrent('statement import from the settings page', () => {
     await context.close();
   }, long);
 
+  it('shows a statement of 19,000 bookings a page at a time, with counts over all of them, in English', async () => {
+    const { page, context, errors } = await openSettings(emptyPlan(), 'en');
+    const many: Row[] = Array.from({ length: 19_000 }, (_, i) => {
+      const day = new Date(Date.UTC(2024, 0, 1 + Math.floor(i / 60)));
+      const date = `${String(day.getUTCDate()).padStart(2, '0')}.${String(day.getUTCMonth() + 1).padStart(2, '0')}.${day.getUTCFullYear()}`;
+      return [date, `Shop ${i % 7}`, `Receipt ${i}`, `-${1 + (i % 90)},${String(i % 100).padStart(2, '0')}`];
+    });
+    // Handed over as a path: a file passed as bytes is decoded by the test driver inside the page.
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vellanorda-statement-')), 'year.csv');
+    fs.writeFileSync(file, statement(many));
+    await page.locator('[data-testid="statement-import-input"]').setInputFiles(file);
+    const dialog = page.getByRole('dialog', { name: 'Import statement' });
+    await dialog.getByText('19000 new · 0 already imported (not created twice) · 0 to check. Selected: 19000.').waitFor(slow);
+    const bookings = dialog.locator('.import-table tbody tr');
+    expect(await bookings.count()).toBe(50);
+    const more = dialog.getByRole('button', { name: 'Show 50 more (50 of 19000)' });
+    await more.click();
+    expect(await bookings.count()).toBe(100);
+    await expectFocusOn(bookings.nth(50), 'first row of the second page');
+    await expect.poll(() => bookings.nth(50).textContent()).toContain('Receipt 50');
+    await dialog.getByRole('button', { name: 'Show 50 more (100 of 19000)' }).waitFor();
+    await expectNoSeriousAxe(page, 'single-file wizard, second page of bookings');
+    expect(await germanLeftInEnglish(page)).toEqual([]);
+    await dialog.getByRole('button', { name: 'Next', exact: true }).click();
+    await dialog.getByRole('button', { name: 'Next', exact: true }).click();
+    await dialog.getByText('19000 bookings are saved as history').waitFor(slow);
+    expect(errors).toEqual([]);
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+    await context.close();
+  }, long);
+
+  it('keeps a row unticked on a later page and imports exactly the ticked rows, on a desktop and a phone window', async () => {
+    const { page, context, errors } = await openSettings(emptyPlan());
+    await page.setViewportSize({ width: 1366, height: 900 });
+    const some: Row[] = Array.from({ length: 120 }, (_, i) => [`${String(1 + (i % 28)).padStart(2, '0')}.01.2025`, 'Laden', `Beleg ${i}`, `-${i + 1},00`]);
+    await choose(page, [csv('januar.csv', statement(some))]);
+    const dialog = page.getByRole('dialog', { name: 'Kontoauszug importieren' });
+    await dialog.getByText('120 neu · 0 schon importiert').waitFor(slow);
+    const bookings = dialog.locator('.import-table tbody tr');
+    expect(await bookings.count()).toBe(50);
+    await expectNoSeriousAxe(page, 'single-file wizard, first page of bookings');
+    const folder = shotFolder('statement-import');
+    await page.screenshot({ path: `${folder}/paged-desktop.png` });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await expectNoSeriousAxe(page, 'single-file wizard on a phone');
+    await page.screenshot({ path: `${folder}/paged-phone.png` });
+    await page.setViewportSize({ width: 1366, height: 900 });
+
+    await dialog.getByRole('button', { name: '50 weitere anzeigen (50 von 120)' }).click();
+    await expectFocusOn(bookings.nth(50), 'first row of the second page');
+    const unticked = dialog.getByRole('checkbox', { name: 'Übernehmen: Laden · Beleg 60', exact: true });
+    await unticked.uncheck();
+    await dialog.getByText('Ausgewählt: 119.').waitFor();
+    // Back from the next step the bookings stand as they were left.
+    await dialog.getByRole('button', { name: 'Weiter', exact: true }).click();
+    await dialog.getByRole('button', { name: 'Zurück' }).click();
+    expect(await bookings.count()).toBe(100);
+    expect(await unticked.isChecked()).toBe(false);
+    // The last page stays hidden: its rows are imported all the same.
+    await dialog.getByRole('button', { name: '20 weitere anzeigen (100 von 120)' }).waitFor();
+    await dialog.getByRole('button', { name: 'Weiter', exact: true }).click();
+    await dialog.getByRole('button', { name: 'Weiter', exact: true }).click();
+    await dialog.getByText('119 Buchungen werden als Verlauf gespeichert').waitFor();
+    await dialog.getByText('1 Buchungen ausgelassen, 0 nicht lesbare Zeilen ausgelassen').waitFor();
+    await dialog.getByRole('button', { name: 'Import bestätigen' }).click();
+    await dialog.waitFor({ state: 'detached', ...slow });
+    expect(await statusText(page)).toBe('119 Buchungen importiert.');
+    const stored = (await storedPlan(page)).transactions.map((t) => t.purpose);
+    expect(stored).toHaveLength(119);
+    expect(new Set(stored)).toEqual(new Set(some.map((row) => row[2]).filter((purpose) => purpose !== 'Beleg 60')));
+    expect(errors).toEqual([]);
+    await context.close();
+  }, long);
+
   it('keeps the wizard open with its choices when the stored plan changed before confirming', async () => {
     const { page, context } = await openSettings(emptyPlan());
     await choose(page, [csv('februar.csv', statement(rows))]);
@@ -251,6 +325,29 @@ describe.concurrent('statement import from the settings page', () => {
       await dialog.waitFor({ state: 'detached', ...slow });
       await context.close();
     }
+  }, long);
+
+  it('lists repeated bookings of the multi-file import in pages and leaves out one chosen on the second page', async () => {
+    const { page, context, errors } = await openSettings(emptyPlan());
+    const same: Row[] = Array.from({ length: 70 }, () => ['05.02.2025', 'Parkhaus', 'Kartenzahlung', '-2,00']);
+    await choose(page, [csv('parken.csv', statement(same, 'DE12120300001234567890'))]);
+    const dialog = page.getByRole('dialog', { name: 'Kontoauszüge prüfen und importieren' });
+    await dialog.getByText(/Kontostand-Prüfung:/).waitFor(slow);
+    await dialog.getByRole('button', { name: 'Weiter', exact: true }).click();
+    const heading = dialog.getByRole('heading', { name: /Gleiche Buchung mehrfach in einer Datei/ });
+    const repeats = Number(/\((\d+)\)/.exec((await heading.textContent()) ?? '')?.[1]);
+    expect(repeats).toBeGreaterThan(50);
+    const rows = dialog.locator('ul.import-rows').last().locator('li');
+    expect(await rows.count()).toBe(50);
+    await dialog.getByRole('button', { name: `${repeats - 50} weitere anzeigen (50 von ${repeats})` }).click();
+    expect(await rows.count()).toBe(repeats);
+    await expectFocusOn(rows.nth(50), 'first repeated booking of the second page');
+    await rows.nth(55).getByRole('checkbox').check();
+    await expectNoSeriousAxe(page, 'multi-file wizard, second page of repeated bookings');
+    for (let i = 0; i < 2; i++) await dialog.getByRole('button', { name: 'Weiter', exact: true }).click();
+    await dialog.getByText('69 Buchungen aus 1 Konten').waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
   }, long);
 
   it('opens the broker wizard for a broker export', async () => {

@@ -4,6 +4,7 @@ export {
   AccountSelect, CategoryIcon, CheckedField, EmptyState, Field, FormActions, Metric, MoneyInput, PageHeader, useFormErrors,
   type CheckedProps, type FieldProps, type FormErrors,
 } from './forms';
+export { PagedList, ShowMore, usePaging, type PagedListProps, type Paging } from './paging';
 export { QueryParamHandler } from './QueryParamHandler';
 export { ProductMark } from './ProductMark';
 export {

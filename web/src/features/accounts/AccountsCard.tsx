@@ -9,7 +9,7 @@ import { addDays, todayBerlin } from '@/lib/dates';
 import { formatAmount, formatDay } from '@/lib/format';
 import { convertToEur, formatRateMicros } from '@/lib/rates';
 import type { Account, Plan, Transfer } from '@/lib/plan';
-import { Sheet } from '@/components/ui';
+import { PagedList, Sheet } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { countCash, deleteTransfer } from '@/features/capture/booking';
 import { tryParseAmount } from '@/features/future';
@@ -17,7 +17,7 @@ import { accountKindLabels, allAccounts, findAccount } from './lookup';
 import {
   accountsFigures, earliestTransferDate, newTransfer, previewTransfer, validateTransfer, type AccountSummary, type CurrencyTotal, type TransferAdvice, type TransferPreview,
 } from './accounts';
-import { LazyDetails, PagedList } from '@/features/dashboard/paged';
+import { LazyDetails } from '@/features/dashboard/paged';
 import { applyRates } from './manage';
 import { useReplacePlan } from './AccountsSettingsSection';
 import './accounts.css';

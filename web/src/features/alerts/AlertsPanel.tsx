@@ -8,7 +8,7 @@ import type { Projection } from '@/lib/balances';
 import type { PlanDate } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
-import { PagedList } from '@/features/dashboard/paged';
+import { PagedList } from '@/components/ui';
 import {
   canNotify, dismissAlert, dismissedIdsKey, isNotifyEnabled, queueNotifications, readIdList, setNotifyEnabled, subscribeNotifySettings,
 } from './notify';

@@ -18,7 +18,8 @@ import { useQuickCapture } from '@/features/capture/QuickCapture';
 import { spendingByCategory } from '@/features/budgets/spending';
 import { readCategoryRules } from '@/features/categories/rules';
 import { monthOf, previousMonth, ringRadius, ringSlices } from './model';
-import { LazyDetails, PagedList } from './paged';
+import { PagedList } from '@/components/ui';
+import { LazyDetails } from './paged';
 
 const longDay = (date: PlanDate) => formatDay(date, { day: 'numeric', month: 'long' });
 

@@ -6,7 +6,7 @@ import { tr } from '@/lib/i18n';
 import { formatAmount, formatDay } from '@/lib/format';
 import { todayBerlin } from '@/lib/dates';
 import type { Account, AccountKind, Plan } from '@/lib/plan';
-import { Sheet } from '@/components/ui';
+import { PagedList, Sheet } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { rhythmLabels } from './recurring';
 import {
@@ -14,7 +14,7 @@ import {
   suggestionKey, suggestionReasonText, type AccountGroup, type BalanceEntry, type GroupTarget, type MultiFileChoices,
   type StatementFileInput,
 } from './multiFile';
-import { StepList, SignedAmount, WizardActions } from './wizardParts';
+import { StepList, SignedAmount, WizardActions, bookingPageSize } from './wizardParts';
 import { confirmMultiFileImport } from './confirm';
 
 export interface MultiStatementWizardProps {
@@ -92,6 +92,7 @@ export function MultiStatementWizard({ files, done, close }: MultiStatementWizar
   const nothingNew = preview.ok && !preview.result.changesPlan;
   const canImport = chosenGroups.length > 0 && preview.ok && !nothingNew && analysis.unreadableEntries.length === 0 && !busy;
   const duplicates = analysis.files.filter((f) => f.sameAs !== null).length;
+  const repeats = useMemo(() => analysis.groups.flatMap((g) => g.repeats.map((row) => ({ key: rowKey(g.key, row), row }))), [analysis]);
 
   const setEntry = (key: string, field: keyof BalanceEntry, value: string) => {
     rereadToday();
@@ -302,19 +303,21 @@ export function MultiStatementWizard({ files, done, close }: MultiStatementWizar
               {tr('Gleicher Betrag, eigenes Konto als Gegenkonto, höchstens 5 Tage auseinander. Sie zählen nie als Einnahme oder Ausgabe.',
                 'Same amount, own account as counterpart, at most 5 days apart. They never count as income or spending.')}
             </p>
-            {analysis.pairs.map((p) => {
+            <PagedList items={analysis.pairs} pageSize={bookingPageSize} className="import-rows" row={(p) => {
               const key = pairKey(p);
               return (
-                <label key={key} className="settings-check">
-                  <input type="checkbox" checked={transfers[key] ?? p.certain} onChange={(e) => setTransfers((c) => ({ ...c, [key]: e.target.checked }))} />
-                  <span>
-                    {formatAmount(p.amountCents)} · …{p.out.account.slice(-4)} → …{p.in.account.slice(-4)} · {fullDate(p.out.tx.date)}
-                    {p.days > 0 ? tr(` (Eingang ${p.days} Tag(e) später)`, ` (credit ${p.days} day(s) later)`) : p.days < 0 ? tr(' (Eingang 1 Tag früher)', ' (credit 1 day earlier)') : ''}
-                    {!p.certain ? tr(' · eine Buchung nennt kein Konto – bitte prüfen', ' · one booking names no account – please check') : ''}
-                  </span>
-                </label>
+                <li key={key}>
+                  <label className="settings-check">
+                    <input type="checkbox" checked={transfers[key] ?? p.certain} onChange={(e) => setTransfers((c) => ({ ...c, [key]: e.target.checked }))} />
+                    <span>
+                      {formatAmount(p.amountCents)} · …{p.out.account.slice(-4)} → …{p.in.account.slice(-4)} · {fullDate(p.out.tx.date)}
+                      {p.days > 0 ? tr(` (Eingang ${p.days} Tag(e) später)`, ` (credit ${p.days} day(s) later)`) : p.days < 0 ? tr(' (Eingang 1 Tag früher)', ' (credit 1 day earlier)') : ''}
+                      {!p.certain ? tr(' · eine Buchung nennt kein Konto – bitte prüfen', ' · one booking names no account – please check') : ''}
+                    </span>
+                  </label>
+                </li>
               );
-            })}
+            }} />
             {analysis.unpaired.length ? (
               <>
                 <h3>{tr(`Überträge ohne Gegenbuchung (${analysis.unpaired.length})`, `Transfers without counter-booking (${analysis.unpaired.length})`)}</h3>
@@ -322,33 +325,29 @@ export function MultiStatementWizard({ files, done, close }: MultiStatementWizar
                   {tr('Das Gegenkonto ist eines deiner Konten, aber die passende Buchung fehlt oder ist nicht eindeutig. Sie werden als normale Buchung importiert – bitte prüfen.',
                     'The counterpart is one of your accounts, but the matching booking is missing or not clear. They are imported as ordinary bookings – please check.')}
                 </p>
-                <ul>
-                  {analysis.unpaired.map((u) => (
-                    <li key={rowKey(u.account, u.tx)}>
-                      <SignedAmount cents={u.tx.amountCents} /> · …{u.account.slice(-4)} · {fullDate(u.tx.date)} ·{' '}
-                      {u.reason === 'ambiguous' ? tr('mehrere mögliche Gegenbuchungen', 'several possible counter-bookings') : tr('keine Gegenbuchung', 'no counter-booking')}
-                    </li>
-                  ))}
-                </ul>
+                <PagedList items={analysis.unpaired} pageSize={bookingPageSize} row={(u) => (
+                  <li key={rowKey(u.account, u.tx)}>
+                    <SignedAmount cents={u.tx.amountCents} /> · …{u.account.slice(-4)} · {fullDate(u.tx.date)} ·{' '}
+                    {u.reason === 'ambiguous' ? tr('mehrere mögliche Gegenbuchungen', 'several possible counter-bookings') : tr('keine Gegenbuchung', 'no counter-booking')}
+                  </li>
+                )} />
               </>
             ) : null}
-            {analysis.groups.some((g) => g.repeats.length) ? (
+            {repeats.length ? (
               <>
-                <h3>{tr(`Gleiche Buchung mehrfach in einer Datei (${analysis.groups.reduce((n, g) => n + g.repeats.length, 0)})`,
-                  `Same booking several times in one file (${analysis.groups.reduce((n, g) => n + g.repeats.length, 0)})`)}</h3>
+                <h3>{tr(`Gleiche Buchung mehrfach in einer Datei (${repeats.length})`, `Same booking several times in one file (${repeats.length})`)}</h3>
                 <p className="settings-hint">
                   {tr('Zwei gleiche Käufe am selben Tag sind normal. Nur abhaken, wenn es ein Fehler der Datei ist.',
                     'Two equal purchases on the same day are normal. Only tick if it is a fault of the file.')}
                 </p>
-                {analysis.groups.flatMap((g) => g.repeats.map((row) => {
-                  const key = rowKey(g.key, row);
-                  return (
-                    <label key={key} className="settings-check">
+                <PagedList items={repeats} pageSize={bookingPageSize} className="import-rows" row={({ key, row }) => (
+                  <li key={key}>
+                    <label className="settings-check">
                       <input type="checkbox" checked={excluded.has(key)} onChange={(e) => setExcluded((c) => toggle(c, key, e.target.checked))} />
                       {tr('Weglassen: ', 'Leave out: ')}{formatAmount(row.amountCents)} · {row.counterparty || row.purpose} · {fullDate(row.date)}
                     </label>
-                  );
-                }))}
+                  </li>
+                )} />
               </>
             ) : null}
           </section>

@@ -5,7 +5,7 @@ import { useMemo, useState } from 'react';
 import { tr } from '@/lib/i18n';
 import { formatDay } from '@/lib/format';
 import { planListLimits } from '@/lib/plan';
-import { Sheet } from '@/components/ui';
+import { Sheet, ShowMore, usePaging } from '@/components/ui';
 import { usePlan } from '@/features/store';
 import { previewImportRows, existingRowsOfMainAccount, type PreviewStatus } from './duplicates';
 import { detectRecurring, rhythmLabels } from './recurring';
@@ -13,7 +13,7 @@ import { confirmStatementImport } from './confirm';
 import { correctedRow, isCorrectable, maxCorrectableLines } from './corrections';
 import type { StatementFileRead } from './routing';
 import type { StatementRow } from './types';
-import { StepList, SignedAmount, WizardActions } from './wizardParts';
+import { StepList, SignedAmount, WizardActions, bookingPageSize } from './wizardParts';
 import { statementMessages } from './messages';
 
 export interface SingleStatementWizardProps {
@@ -47,17 +47,19 @@ export function SingleStatementWizard({ name, read, done, close }: SingleStateme
   const [ticked, setTicked] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState('');
+  const paging = usePaging(bookingPageSize);
 
   const rows = useMemo(() => [...statement.txs, ...Object.values(fixed)], [statement, fixed]);
   const preview = useMemo(() => previewImportRows(rows, plan), [rows, plan]);
-  const selected = preview.filter((p) => p.status !== 'imported' && (include[p.tx.id] ?? p.include));
+  const selected = useMemo(() => preview.filter((p) => p.status !== 'imported' && (include[p.tx.id] ?? p.include)), [preview, include]);
   const openErrors = statement.errors.filter((e) => !fixed[e.line]);
   const referenceDate = statement.balances.reduce((latest, b) => (b.date !== null && b.date > latest ? b.date : latest), '');
-  const selectedKey = selected.map((p) => p.tx.id).join('\n');
+  // The detection goes over every selected row; it runs once the steps that show or apply it are reached,
+  // not on each choice in the bookings step.
+  const pastBookings = step > 1;
   const suggestions = useMemo(
-    () => detectRecurring([...existingRowsOfMainAccount(plan), ...selected.map((p) => p.tx)], plan, referenceDate),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [plan, selectedKey, referenceDate],
+    () => (pastBookings ? detectRecurring([...existingRowsOfMainAccount(plan), ...selected.map((p) => p.tx)], plan, referenceDate) : []),
+    [pastBookings, plan, selected, referenceDate],
   );
   const balanceBlocked = openErrors.some((e) => e.code !== 'pending' && e.code !== 'cancelled');
   const tooMany = (plan.transactions ?? []).length + selected.length > planListLimits.transactions;
@@ -125,8 +127,8 @@ export function SingleStatementWizard({ name, read, done, close }: SingleStateme
                     <th scope="col">{tr('Status', 'Status')}</th>
                   </tr>
                 </thead>
-                <tbody>
-                  {shown.map((p) => {
+                <tbody {...paging.rowsProps}>
+                  {shown.slice(0, paging.count).map((p) => {
                     const text = [p.tx.counterparty, p.tx.purpose].filter(Boolean).join(' · ');
                     const checked = p.status !== 'imported' && (include[p.tx.id] ?? p.include);
                     return (
@@ -153,6 +155,7 @@ export function SingleStatementWizard({ name, read, done, close }: SingleStateme
                 </tbody>
               </table>
             </div>
+            <ShowMore paging={paging} total={shown.length} />
             {statement.errors.length ? (
               <section className="import-errors" aria-labelledby="import-errors-title">
                 <h3 id="import-errors-title">{tr('Nicht lesbare Zeilen – korrigieren oder auslassen', 'Unreadable lines – correct or leave out')}</h3>

@@ -3,6 +3,9 @@
 import { tr } from '@/lib/i18n';
 import { formatAmount } from '@/lib/format';
 
+/** Rows per page of the wizards' booking lists; counts and choices always cover all rows. */
+export const bookingPageSize = 50;
+
 export function StepList({ steps, current }: { steps: readonly string[]; current: number }) {
   return (
     <ol className="import-steps">
