@@ -7,11 +7,9 @@ export interface BenchRow {
   runs: number;
   /** Name of another row whose median this one is compared against. */
   baseline?: string;
-  /** Unit of a figure that is not a time (the table then shows `medianMs` with it). */
+  /** Unit of a figure that is not a run time, e.g. "MB" or "ms longest task" (the table then shows `medianMs` with it). */
   unit?: string;
   note?: string;
-  /** Shown in place of a time when the figure is not a run time (e.g. "ms longest task"). */
-  unit?: string;
 }
 
 export function median(values: number[]): number {
