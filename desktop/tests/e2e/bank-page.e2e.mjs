@@ -7,7 +7,7 @@ import { generateKeyPairSync } from 'node:crypto';
 import { writeFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import {
-  arg, artifacts, startLineProcess, check, clickElement, exec, execAsync, freePort, newSession, run, scratchFolder, session, sleep, startDriver, until, wd,
+  arg, artifacts, startLineProcess, changeStoredPlan, check, clickElement, exec, execAsync, freePort, newSession, run, scratchFolder, session, sleep, startDriver, until, wd,
 } from './harness.mjs';
 
 const providerPath = arg('provider');
@@ -133,23 +133,9 @@ async function main() {
   // The automatic fetch: switched on, the last attempt 7 hours back, the window opened again. The
   // frame fetches at start, shows the pill, and the bank page takes the preview for review.
   await click(`//label[contains(., 'Beim Öffnen der App neue Buchungen abrufen')]/input`);
-  const aged = await execAsync(`const done = arguments[arguments.length - 1];
-    const open = indexedDB.open('vellanorda-local-v1', 1);
-    open.onsuccess = () => {
-      const store = open.result.transaction('plans', 'readwrite').objectStore('plans');
-      const read = store.get('active');
-      read.onsuccess = () => {
-        // A plain plan is stored as the bytes of its JSON text; written back as an object, which is read as well.
-        const raw = read.result;
-        const plan = raw instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(raw)) : raw;
-        plan.bankConnections[0].lastAttemptAt = new Date(Date.now() - 7 * 3600000).toISOString();
-        const write = store.put(plan, 'active');
-        write.onsuccess = () => done(true);
-        write.onerror = () => done(false);
-      };
-    };
-    open.onerror = () => done(false);`);
-  check('the stored plan was aged by 7 hours', aged === true);
+  const aged = await execAsync(changeStoredPlan(
+    'plan.bankConnections[0].lastAttemptAt = new Date(Date.now() - 7 * 3600000).toISOString();'));
+  check('the stored plan was aged by 7 hours', aged === 'ok', aged);
   await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
   const pill = await until('the automatic-fetch pill', async () => {
     const t = await textOf('.bank-autofetch-pill');
