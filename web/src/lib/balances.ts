@@ -12,15 +12,13 @@ import {
   collectOccurrences,
   compareOccurrences,
   firstAfter,
-  FlowClass,
-  flowOf,
   indexSettled,
   materialize,
   streamAmount,
   streamDay,
   type CompactOccurrences,
-  type Stream,
 } from './forecast/engine';
+import { daySums, type DaySums } from './forecast/daySums';
 import { markScenario, windowDay } from './forecast/lists';
 import { seriesStep } from './forecast/series';
 import { applyScenario, isInternalRecordId, primaryAccountView, settledOccurrenceIds } from './forecast/views';
@@ -169,120 +167,75 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
   const openItems = openItemOccurrences(view, changes, percent);
   const settled = indexSettled(settledOccurrenceIds(view));
   const compact = collectOccurrences(scenarioView, firstDay, lastDay, percent, settled);
-
-  const income = new Float64Array(span);
-  const internalIncome = new Float64Array(span);
-  const expense = new Float64Array(span);
-  const subscription = new Float64Array(span);
-  const transfer = new Float64Array(span);
-  const estimated = new Float64Array(span);
-  const recurring = new Float64Array(span);
-  const oneTime = new Float64Array(span);
-  const confirmedIncome = new Uint8Array(span);
-
-  const { days: itemDays, amounts } = compact;
-  // Runs (a day step and one amount) go into difference arrays per step and target: +amount on
-  // the first day, −amount one step after the last; a running sum with that stride adds them up.
-  const runs = new Map<number, Map<Float64Array, Float64Array>>();
-  const confirmedRuns = new Map<number, Float64Array>();
-  const difference = (byTarget: Map<Float64Array, Float64Array>, target: Float64Array): Float64Array => {
-    let diff = byTarget.get(target);
-    if (!diff) byTarget.set(target, (diff = new Float64Array(span)));
-    return diff;
-  };
-  const addRun = (diff: Float64Array, stream: Stream, amount: number) => {
-    const first = stream.first - firstDay;
-    const after = first + stream.count * stream.step;
-    diff[first] += amount;
-    if (after < span) diff[after] -= amount;
-  };
-  for (const stream of compact.streams) {
-    let targets: Float64Array[];
-    switch (stream.flow) {
-      case FlowClass.internalIncome:
-        targets = [internalIncome];
-        break;
-      case FlowClass.transfer:
-        targets = [transfer];
-        break;
-      case FlowClass.income:
-        targets = [income];
-        if (!stream.estimated) {
-          if (stream.step) {
-            let diff = confirmedRuns.get(stream.step);
-            if (!diff) confirmedRuns.set(stream.step, (diff = new Float64Array(span)));
-            addRun(diff, stream, 1);
-          } else {
-            for (let i = stream.start; i < stream.end; i++) confirmedIncome[itemDays[i] - firstDay] = 1;
-          }
-        }
-        break;
-      default: {
-        const kindSum = stream.flow === FlowClass.subscription ? subscription : stream.flow === FlowClass.oneTime ? oneTime : recurring;
-        targets = stream.estimated ? [expense, kindSum, estimated] : [expense, kindSum];
-      }
-    }
-    if (stream.step) {
-      let byTarget = runs.get(stream.step);
-      if (!byTarget) runs.set(stream.step, (byTarget = new Map()));
-      for (const target of targets) addRun(difference(byTarget, target), stream, stream.amount);
-    } else {
-      for (const target of targets) {
-        for (let i = stream.start; i < stream.end; i++) target[itemDays[i] - firstDay] += amounts[i];
-      }
-    }
-  }
-  for (const [step, byTarget] of runs) {
-    for (const [target, diff] of byTarget) {
-      for (let d = 0; d < span; d++) {
-        if (d >= step) diff[d] += diff[d - step];
-        target[d] += diff[d];
-      }
-    }
-  }
-  for (const [step, diff] of confirmedRuns) {
-    for (let d = 0; d < span; d++) {
-      if (d >= step) diff[d] += diff[d - step];
-      if (diff[d] > 0) confirmedIncome[d] = 1;
-    }
-  }
-  if (openItems.length) {
-    const onceIds = new Set(scenarioView.events.filter((event) => event.recurrenceType === 'once').map((event) => event.id));
-    for (const item of openItems) {
-      const amount = item.amountCents;
-      switch (flowOf(item.recordId, item.kind, item.direction, onceIds.has(item.recordId))) {
-        case FlowClass.internalIncome:
-          internalIncome[0] += amount;
-          break;
-        case FlowClass.transfer:
-          transfer[0] += amount;
-          break;
-        case FlowClass.income:
-          income[0] += amount;
-          if (!item.estimated) confirmedIncome[0] = 1;
-          break;
-        case FlowClass.subscription:
-          expense[0] += amount;
-          subscription[0] += amount;
-          break;
-        case FlowClass.oneTime:
-          expense[0] += amount;
-          oneTime[0] += amount;
-          if (item.estimated) estimated[0] += amount;
-          break;
-        default:
-          expense[0] += amount;
-          recurring[0] += amount;
-          if (item.estimated) estimated[0] += amount;
-      }
-    }
-  }
-
+  const onceIds = () => new Set(scenarioView.events.filter((event) => event.recurrenceType === 'once').map((event) => event.id));
+  const sums = daySums(compact, openItems, onceIds, firstDay, span);
   const texts = new DateTexts(firstDay);
+  const walk = walkDays(sums, account.openingBalanceCents, balanceDate, firstDay, texts);
+  const goals = goalForecasts(scenarioView.goals, walk.days, firstDay, balanceDate, scenarioView.bufferCents);
+
+  const base = changes && changes.length > 0 ? () => collectOccurrences(view, firstDay, lastDay, percent, settled) : null;
+  let list: Occurrence[] | null = null;
+  const projection: Projection = {
+    days: walk.days,
+    months: walk.months,
+    get occurrences(): Occurrence[] {
+      return (list ??= occurrenceList(compact, openItems, base, balanceDate, texts));
+    },
+    set occurrences(value: Occurrence[]) {
+      list = value;
+    },
+    lowestCents: walk.lowestCents,
+    lowestDate: walk.lowestDate,
+    totalIncomeCents: walk.totalIncomeCents,
+    totalExpensesCents: walk.totalExpensesCents,
+    subscriptionCents: walk.subscriptionCents,
+    negativePeriods: walk.negativePeriods,
+    goals,
+  };
+  projectionData.set(projection, { firstDay, compact, confirmedIncome: sums.confirmedIncome });
+  return projection;
+}
+
+type DayWalk = Omit<Projection, 'occurrences' | 'goals'>;
+
+/** Closing balance of a day, exact or an overflow error. */
+function closingOf(balance: number, income: number, internal: number, expense: number, transfer: number): number {
+  if (income > maxSafe || internal > maxSafe || expense > maxSafe || transfer > maxSafe) throw overflow();
+  if (balance < fastLimit && balance > -fastLimit && income < fastLimit && internal < fastLimit && expense < fastLimit && transfer < fastLimit) {
+    return balance + income + internal - expense - transfer;
+  }
+  const exact = BigInt(balance) + BigInt(income) + BigInt(internal) - BigInt(expense) - BigInt(transfer);
+  if (exact > maxSafeBig || exact < -maxSafeBig) throw overflow();
+  return Number(exact);
+}
+
+/** Adds a day to its month record, or starts the next month with it; returns the current month. */
+function addToMonth(months: MonthBalance[], month: MonthBalance | null, day: DayBalance): MonthBalance {
+  const date = day.date;
+  if (!month || (date.charCodeAt(8) === 48 && date.charCodeAt(9) === 49)) {
+    const next = { ...day };
+    months.push(next);
+    return next;
+  }
+  month.date = date;
+  month.closingCents = day.closingCents;
+  month.incomeCents += day.incomeCents;
+  month.expenseCents += day.expenseCents;
+  month.subscriptionCents += day.subscriptionCents;
+  month.transferCents += day.transferCents;
+  month.estimatedCents += day.estimatedCents;
+  month.recurringExpenseCents += day.recurringExpenseCents;
+  month.oneTimeExpenseCents += day.oneTimeExpenseCents;
+  return month;
+}
+
+/** Days and months of a projection from its day sums, with the lowest balance, the runs below zero and the totals. */
+function walkDays(sums: DaySums, openingCents: number, balanceDate: string, firstDay: number, texts: DateTexts): DayWalk {
+  const span = sums.span;
   const days = new Array<DayBalance>(span);
   const months: MonthBalance[] = [];
   const negativePeriods: NegativePeriod[] = [];
-  let balance = account.openingBalanceCents;
+  let balance = openingCents;
   let lowest = balance;
   let lowestDate = balanceDate;
   let totalIncome = 0;
@@ -292,30 +245,18 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
   let month: MonthBalance | null = null;
   for (let i = 0; i < span; i++) {
     const date = texts.text(firstDay + i);
-    const dayIncome = income[i];
-    const dayInternal = internalIncome[i];
-    const dayExpense = expense[i];
-    const dayTransfer = transfer[i];
-    if (dayIncome > maxSafe || dayInternal > maxSafe || dayExpense > maxSafe || dayTransfer > maxSafe) throw overflow();
-    let closing: number;
-    if (balance < fastLimit && balance > -fastLimit && dayIncome < fastLimit && dayInternal < fastLimit && dayExpense < fastLimit && dayTransfer < fastLimit) {
-      closing = balance + dayIncome + dayInternal - dayExpense - dayTransfer;
-    } else {
-      const exact = BigInt(balance) + BigInt(dayIncome) + BigInt(dayInternal) - BigInt(dayExpense) - BigInt(dayTransfer);
-      if (exact > maxSafeBig || exact < -maxSafeBig) throw overflow();
-      closing = Number(exact);
-    }
+    const closing = closingOf(balance, sums.income[i], sums.internalIncome[i], sums.expense[i], sums.transfer[i]);
     const day: DayBalance = {
       date,
       openingCents: balance,
       closingCents: closing,
-      incomeCents: dayIncome,
-      expenseCents: dayExpense,
-      subscriptionCents: subscription[i],
-      transferCents: dayTransfer,
-      estimatedCents: estimated[i],
-      recurringExpenseCents: recurring[i],
-      oneTimeExpenseCents: oneTime[i],
+      incomeCents: sums.income[i],
+      expenseCents: sums.expense[i],
+      subscriptionCents: sums.subscription[i],
+      transferCents: sums.transfer[i],
+      estimatedCents: sums.estimated[i],
+      recurringExpenseCents: sums.recurring[i],
+      oneTimeExpenseCents: sums.oneTime[i],
     };
     days[i] = day;
     balance = closing;
@@ -328,43 +269,38 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
       else negativePeriods.push({ startDate: date, endDate: date });
       lastNegative = i;
     }
-    totalIncome += dayIncome;
-    totalExpenses += dayExpense;
+    totalIncome += day.incomeCents;
+    totalExpenses += day.expenseCents;
     totalSubscriptions += day.subscriptionCents;
     if (totalIncome > maxSafe || totalExpenses > maxSafe || totalSubscriptions > maxSafe) throw overflow();
-    if (month && date.charCodeAt(8) === 48 && date.charCodeAt(9) === 49) month = null;
-    if (!month) {
-      month = { ...day };
-      months.push(month);
-    } else {
-      month.date = date;
-      month.closingCents = closing;
-      month.incomeCents += dayIncome;
-      month.expenseCents += dayExpense;
-      month.subscriptionCents += day.subscriptionCents;
-      month.transferCents += dayTransfer;
-      month.estimatedCents += day.estimatedCents;
-      month.recurringExpenseCents += day.recurringExpenseCents;
-      month.oneTimeExpenseCents += day.oneTimeExpenseCents;
-    }
+    month = addToMonth(months, month, day);
   }
+  return {
+    days,
+    months,
+    lowestCents: lowest,
+    lowestDate,
+    totalIncomeCents: totalIncome,
+    totalExpensesCents: totalExpenses,
+    subscriptionCents: totalSubscriptions,
+    negativePeriods,
+  };
+}
 
-  // Goal forecasts: the first day on which the balance minus what the goals hold back falls
-  // below the buffer.
-  const goals = scenarioView.goals;
-  let breachDate: string | null = null;
-  if (goals.length) {
-    const schedule = new EarmarkSchedule(goals, balanceDate);
-    const buffer = scenarioView.bufferCents;
-    for (let i = 0; i < span; i++) {
-      if (days[i].closingCents - schedule.savedCents - schedule.installmentsAt(firstDay + i) < buffer) {
-        breachDate = days[i].date;
-        break;
-      }
-    }
+/** The first day on which the balance minus what the goals hold back falls below the buffer. */
+function bufferBreach(goals: readonly Goal[], days: readonly DayBalance[], firstDay: number, balanceDate: string, buffer: number): string | null {
+  if (!goals.length) return null;
+  const schedule = new EarmarkSchedule(goals, balanceDate);
+  for (let i = 0; i < days.length; i++) {
+    if (days[i].closingCents - schedule.savedCents - schedule.installmentsAt(firstDay + i) < buffer) return days[i].date;
   }
-  const lastDate = days[span - 1].date;
-  const forecasts = goals.map((goal): GoalForecast => {
+  return null;
+}
+
+function goalForecasts(goals: readonly Goal[], days: readonly DayBalance[], firstDay: number, balanceDate: string, buffer: number): GoalForecast[] {
+  const breachDate = bufferBreach(goals, days, firstDay, balanceDate, buffer);
+  const lastDate = days[days.length - 1].date;
+  return goals.map((goal): GoalForecast => {
     const monthsRemaining = wholeMonthsBetween(balanceDate, goal.targetDate);
     const remainingCents = Math.max(0, goal.targetAmountCents - goal.alreadySavedCents);
     const projectedSavedCents = goal.alreadySavedCents + Math.min(remainingCents, monthsRemaining * goal.monthlyContributionCents);
@@ -387,37 +323,26 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
       feasible: remainingCents === 0 || (fundedByRate && cashAvailable),
     };
   });
+}
 
-  const changed = !!changes && changes.length > 0;
-  let list: Occurrence[] | null = null;
-  const buildList = (): Occurrence[] => {
-    const main = materialize(compact, texts);
-    if (changed) markScenario(main, materialize(collectOccurrences(view, firstDay, lastDay, percent, settled), texts));
-    if (!openItems.length) return main;
-    let onFirstDay = 0;
-    while (onFirstDay < main.length && main[onFirstDay].date === balanceDate) onFirstDay++;
-    const first = openItems.concat(main.slice(0, onFirstDay)).sort(compareOccurrences);
-    return onFirstDay ? first.concat(main.slice(onFirstDay)) : first.concat(main);
-  };
-  const projection: Projection = {
-    days,
-    months,
-    get occurrences(): Occurrence[] {
-      return (list ??= buildList());
-    },
-    set occurrences(value: Occurrence[]) {
-      list = value;
-    },
-    lowestCents: lowest,
-    lowestDate,
-    totalIncomeCents: totalIncome,
-    totalExpensesCents: totalExpenses,
-    subscriptionCents: totalSubscriptions,
-    negativePeriods,
-    goals: forecasts,
-  };
-  projectionData.set(projection, { firstDay, compact, confirmedIncome });
-  return projection;
+/**
+ * The occurrence list of a projection, open items first on the balance date; with what-if
+ * changes, `base` gives the occurrences without them for the scenario marks.
+ */
+function occurrenceList(
+  compact: CompactOccurrences,
+  openItems: Occurrence[],
+  base: (() => CompactOccurrences) | null,
+  balanceDate: string,
+  texts: DateTexts,
+): Occurrence[] {
+  const main = materialize(compact, texts);
+  if (base) markScenario(main, materialize(base(), texts));
+  if (!openItems.length) return main;
+  let onFirstDay = 0;
+  while (onFirstDay < main.length && main[onFirstDay].date === balanceDate) onFirstDay++;
+  const first = openItems.concat(main.slice(0, onFirstDay)).sort(compareOccurrences);
+  return onFirstDay ? first.concat(main.slice(onFirstDay)) : first.concat(main);
 }
 
 function validPercent(percent: number): number {

@@ -1,0 +1,194 @@
+// Per-day sums of a projection, added up from compact occurrences. The sum and difference arrays
+// are scratch space reused by the next projection; callers copy what they keep.
+import type { Occurrence } from './engine';
+import { FlowClass, flowOf, type CompactOccurrences, type Stream } from './engine';
+
+export interface DaySums {
+  /** Days covered, from the first. */
+  span: number;
+  income: Float64Array;
+  internalIncome: Float64Array;
+  expense: Float64Array;
+  subscription: Float64Array;
+  transfer: Float64Array;
+  estimated: Float64Array;
+  recurring: Float64Array;
+  oneTime: Float64Array;
+  /** 1 on days with a confirmed, non-internal income (a new array, kept by the projection). */
+  confirmedIncome: Uint8Array;
+}
+
+/** Zeroed arrays of at least a given length, handed out until the next `reset`. */
+class ScratchPool {
+  private arrays: Float64Array[] = [];
+  private used = 0;
+
+  reset(): void {
+    this.used = 0;
+  }
+
+  take(length: number): Float64Array {
+    let array = this.arrays[this.used];
+    if (!array || array.length < length) {
+      array = new Float64Array(length);
+      this.arrays[this.used] = array;
+    } else {
+      array.fill(0, 0, length);
+    }
+    this.used++;
+    return array;
+  }
+}
+
+const sumPool = new ScratchPool();
+const differencePool = new ScratchPool();
+
+/** Targets of a stream's amounts, in the order they are added to. */
+function targetsOf(sums: DaySums, stream: Stream): Float64Array[] {
+  switch (stream.flow) {
+    case FlowClass.internalIncome:
+      return [sums.internalIncome];
+    case FlowClass.transfer:
+      return [sums.transfer];
+    case FlowClass.income:
+      return [sums.income];
+    default: {
+      const kindSum = stream.flow === FlowClass.subscription ? sums.subscription : stream.flow === FlowClass.oneTime ? sums.oneTime : sums.recurring;
+      return stream.estimated ? [sums.expense, kindSum, sums.estimated] : [sums.expense, kindSum];
+    }
+  }
+}
+
+/**
+ * Runs (a day step and one amount) go into difference arrays per step and target: +amount on the
+ * first day, −amount one step after the last; a running sum with that stride adds them up.
+ */
+class RunSums {
+  private readonly runs = new Map<number, Map<Float64Array, Float64Array>>();
+  private readonly confirmed = new Map<number, Float64Array>();
+
+  constructor(
+    private readonly firstDay: number,
+    private readonly span: number,
+  ) {}
+
+  add(stream: Stream, targets: readonly Float64Array[]): void {
+    let byTarget = this.runs.get(stream.step);
+    if (!byTarget) this.runs.set(stream.step, (byTarget = new Map()));
+    for (const target of targets) {
+      let diff = byTarget.get(target);
+      if (!diff) byTarget.set(target, (diff = differencePool.take(this.span)));
+      this.mark(diff, stream, stream.amount);
+    }
+  }
+
+  addConfirmed(stream: Stream): void {
+    let diff = this.confirmed.get(stream.step);
+    if (!diff) this.confirmed.set(stream.step, (diff = differencePool.take(this.span)));
+    this.mark(diff, stream, 1);
+  }
+
+  private mark(diff: Float64Array, stream: Stream, amount: number): void {
+    const first = stream.first - this.firstDay;
+    const after = first + stream.count * stream.step;
+    diff[first] += amount;
+    if (after < this.span) diff[after] -= amount;
+  }
+
+  finish(confirmedIncome: Uint8Array): void {
+    const span = this.span;
+    for (const [step, byTarget] of this.runs) {
+      for (const [target, diff] of byTarget) {
+        for (let d = 0; d < span; d++) {
+          if (d >= step) diff[d] += diff[d - step];
+          target[d] += diff[d];
+        }
+      }
+    }
+    for (const [step, diff] of this.confirmed) {
+      for (let d = 0; d < span; d++) {
+        if (d >= step) diff[d] += diff[d - step];
+        if (diff[d] > 0) confirmedIncome[d] = 1;
+      }
+    }
+  }
+}
+
+/** Open items all fall on the first day. */
+function addOpenItems(sums: DaySums, openItems: readonly Occurrence[], onceIds: ReadonlySet<string>): void {
+  for (const item of openItems) {
+    const amount = item.amountCents;
+    switch (flowOf(item.recordId, item.kind, item.direction, onceIds.has(item.recordId))) {
+      case FlowClass.internalIncome:
+        sums.internalIncome[0] += amount;
+        break;
+      case FlowClass.transfer:
+        sums.transfer[0] += amount;
+        break;
+      case FlowClass.income:
+        sums.income[0] += amount;
+        if (!item.estimated) sums.confirmedIncome[0] = 1;
+        break;
+      case FlowClass.subscription:
+        sums.expense[0] += amount;
+        sums.subscription[0] += amount;
+        break;
+      case FlowClass.oneTime:
+        sums.expense[0] += amount;
+        sums.oneTime[0] += amount;
+        if (item.estimated) sums.estimated[0] += amount;
+        break;
+      default:
+        sums.expense[0] += amount;
+        sums.recurring[0] += amount;
+        if (item.estimated) sums.estimated[0] += amount;
+    }
+  }
+}
+
+/**
+ * The day sums of a projection of `span` days from `firstDay`: the compact occurrences, then the
+ * open items on the first day. `onceIds` (the ids of one-off events) is asked for only when
+ * there are open items.
+ */
+export function daySums(
+  compact: CompactOccurrences,
+  openItems: readonly Occurrence[],
+  onceIds: () => ReadonlySet<string>,
+  firstDay: number,
+  span: number,
+): DaySums {
+  sumPool.reset();
+  differencePool.reset();
+  const sums: DaySums = {
+    span,
+    income: sumPool.take(span),
+    internalIncome: sumPool.take(span),
+    expense: sumPool.take(span),
+    subscription: sumPool.take(span),
+    transfer: sumPool.take(span),
+    estimated: sumPool.take(span),
+    recurring: sumPool.take(span),
+    oneTime: sumPool.take(span),
+    confirmedIncome: new Uint8Array(span),
+  };
+  const { days, amounts } = compact;
+  const runs = new RunSums(firstDay, span);
+  for (const stream of compact.streams) {
+    const targets = targetsOf(sums, stream);
+    if (stream.flow === FlowClass.income && !stream.estimated) {
+      if (stream.step) runs.addConfirmed(stream);
+      else for (let i = stream.start; i < stream.end; i++) sums.confirmedIncome[days[i] - firstDay] = 1;
+    }
+    if (stream.step) {
+      runs.add(stream, targets);
+    } else {
+      for (const target of targets) {
+        for (let i = stream.start; i < stream.end; i++) target[days[i] - firstDay] += amounts[i];
+      }
+    }
+  }
+  runs.finish(sums.confirmedIncome);
+  if (openItems.length) addOpenItems(sums, openItems, onceIds());
+  return sums;
+}
