@@ -5,7 +5,7 @@ import { addDays, addMonths, fromDayNumber } from '@/lib/dates';
 import { currentLanguage, tr } from '@/lib/i18n';
 import type { Goal, Plan, PlanEvent, ScenarioChange, Subscription } from '@/lib/plan';
 import { openItemOccurrences, subscriptionPriceOn, type Occurrence } from '@/lib/occurrences';
-import { DateTexts, parseDay, wholeMonthsBetween } from './forecast/calendar';
+import { dateText, parseDay, wholeMonthsBetween } from './forecast/calendar';
 import { KeptValues } from './forecast/kept';
 import { EarmarkSchedule, earmarkedSaved, goalSavedOnAccount } from './forecast/earmarks';
 import {
@@ -167,10 +167,9 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
   const openItems = openItemOccurrences(view, changes, percent);
   const settled = indexSettled(settledOccurrenceIds(view));
   const compact = collectOccurrences(scenarioView, firstDay, lastDay, percent, settled);
-  const onceIds = () => new Set(scenarioView.events.filter((event) => event.recurrenceType === 'once').map((event) => event.id));
+  const onceIds = () => onceEventIds(scenarioView.events, openItems);
   const sums = daySums(compact, openItems, onceIds, firstDay, span);
-  const texts = new DateTexts(firstDay);
-  const walk = walkDays(sums, account.openingBalanceCents, balanceDate, firstDay, texts);
+  const walk = walkDays(sums, account.openingBalanceCents, balanceDate, firstDay);
   const goals = goalForecasts(scenarioView.goals, walk.days, firstDay, balanceDate, scenarioView.bufferCents);
 
   const base = changes && changes.length > 0 ? () => collectOccurrences(view, firstDay, lastDay, percent, settled) : null;
@@ -179,7 +178,7 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
     days: walk.days,
     months: walk.months,
     get occurrences(): Occurrence[] {
-      return (list ??= occurrenceList(compact, openItems, base, balanceDate, texts));
+      return (list ??= occurrenceList(compact, openItems, base, balanceDate));
     },
     set occurrences(value: Occurrence[]) {
       list = value;
@@ -194,6 +193,14 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
   };
   projectionData.set(projection, { firstDay, compact, confirmedIncome: sums.confirmedIncome });
   return projection;
+}
+
+/** The ids among the open items' records that belong to a one-off event. */
+function onceEventIds(events: readonly PlanEvent[], openItems: readonly Occurrence[]): Set<string> {
+  const wanted = new Set(openItems.map((item) => item.recordId));
+  const ids = new Set<string>();
+  for (const event of events) if (event.recurrenceType === 'once' && wanted.has(event.id)) ids.add(event.id);
+  return ids;
 }
 
 type DayWalk = Omit<Projection, 'occurrences' | 'goals'>;
@@ -230,7 +237,7 @@ function addToMonth(months: MonthBalance[], month: MonthBalance | null, day: Day
 }
 
 /** Days and months of a projection from its day sums, with the lowest balance, the runs below zero and the totals. */
-function walkDays(sums: DaySums, openingCents: number, balanceDate: string, firstDay: number, texts: DateTexts): DayWalk {
+function walkDays(sums: DaySums, openingCents: number, balanceDate: string, firstDay: number): DayWalk {
   const span = sums.span;
   const days = new Array<DayBalance>(span);
   const months: MonthBalance[] = [];
@@ -244,7 +251,7 @@ function walkDays(sums: DaySums, openingCents: number, balanceDate: string, firs
   let lastNegative = -2;
   let month: MonthBalance | null = null;
   for (let i = 0; i < span; i++) {
-    const date = texts.text(firstDay + i);
+    const date = dateText(firstDay + i);
     const closing = closingOf(balance, sums.income[i], sums.internalIncome[i], sums.expense[i], sums.transfer[i]);
     const day: DayBalance = {
       date,
@@ -334,10 +341,9 @@ function occurrenceList(
   openItems: Occurrence[],
   base: (() => CompactOccurrences) | null,
   balanceDate: string,
-  texts: DateTexts,
 ): Occurrence[] {
-  const main = materialize(compact, texts);
-  if (base) markScenario(main, materialize(base(), texts));
+  const main = materialize(compact);
+  if (base) markScenario(main, materialize(base()));
   if (!openItems.length) return main;
   let onFirstDay = 0;
   while (onFirstDay < main.length && main[onFirstDay].date === balanceDate) onFirstDay++;

@@ -77,19 +77,19 @@ export function wholeMonthsBetween(from: string, to: string): number {
   return months;
 }
 
-/** Date texts of a run of consecutive day numbers, made on first use. */
-export class DateTexts {
-  private readonly texts: string[] = [];
-  constructor(private readonly firstDay: number) {}
+// Date texts by day number, made on first use and shared by every projection (in chunks of
+// 512 days from 1900 on; other days are formatted each time).
+const textChunkBits = 9;
+const firstTableDay = monthStarts[0];
+const lastTableDay = monthStarts[tableMonths - 1] + monthLengths[tableMonths - 1] - 1;
+const textChunks: (string | undefined)[][] = [];
 
-  text(day: number): string {
-    const index = day - this.firstDay;
-    if (index < 0) return fromDayNumber(day);
-    let text = this.texts[index];
-    if (text === undefined) {
-      text = fromDayNumber(day);
-      this.texts[index] = text;
-    }
-    return text;
-  }
+/** "YYYY-MM-DD" text of a day number. */
+export function dateText(day: number): string {
+  if (!(day >= firstTableDay && day <= lastTableDay)) return fromDayNumber(day);
+  const index = day - firstTableDay;
+  const chunkIndex = index >> textChunkBits;
+  const chunk = (textChunks[chunkIndex] ??= new Array<string | undefined>(1 << textChunkBits));
+  const offset = index & ((1 << textChunkBits) - 1);
+  return (chunk[offset] ??= fromDayNumber(day));
 }

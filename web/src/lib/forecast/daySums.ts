@@ -148,8 +148,8 @@ function addOpenItems(sums: DaySums, openItems: readonly Occurrence[], onceIds: 
 
 /**
  * The day sums of a projection of `span` days from `firstDay`: the compact occurrences, then the
- * open items on the first day. `onceIds` (the ids of one-off events) is asked for only when
- * there are open items.
+ * open items on the first day. `onceIds` (the open items' records that are one-off events) is
+ * asked for only when there are open items.
  */
 export function daySums(
   compact: CompactOccurrences,

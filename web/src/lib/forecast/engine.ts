@@ -5,7 +5,7 @@
 import { fromDayNumber } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { Plan, Subscription } from '@/lib/plan';
-import { addMonthsToCivil, civilParts, DateTexts, monthsBetweenTexts, parseDay } from './calendar';
+import { addMonthsToCivil, civilParts, dateText, monthsBetweenTexts, parseDay } from './calendar';
 import { DayList, seriesDays, seriesStep } from './series';
 import { isInternalRecordId } from './views';
 
@@ -259,16 +259,18 @@ export function collectOccurrences(
       const lo = Math.max(fromDay, nextDay);
       const hi = event.endDate ? Math.min(toDay, parseDay(event.endDate)) : toDay;
       if (!(hi >= lo)) continue;
-      const key = 'event:' + event.id + ':';
       const pauses = event.pauses ?? [];
+      const once = event.recurrenceType === 'once';
+      // One payment (the transfer legs and loan flows of a view are thousands of these).
+      const onceDay = !once ? 0 : event.startDate === event.nextOccurrenceDate ? nextDay : parseDay(event.startDate);
+      if (once && !(onceDay >= lo && onceDay <= hi)) continue;
+      const key = 'event:' + event.id + ':';
       const skip = settledFor(key, '');
-      const flow = flowOf(event.id, 'event', event.direction, event.recurrenceType === 'once');
-      if (event.recurrenceType === 'once') {
-        // One payment (the transfer legs and loan flows of a view are thousands of these).
-        const day = event.startDate === event.nextOccurrenceDate ? nextDay : parseDay(event.startDate);
-        if (!(day >= lo && day <= hi) || skip?.has(day) || pauses.some((pause) => day >= parseDay(pause.startDate) && day <= parseDay(pause.endDate))) continue;
+      const flow = flowOf(event.id, 'event', event.direction, once);
+      if (once) {
+        if (skip?.has(onceDay) || pauses.some((pause) => onceDay >= parseDay(pause.startDate) && onceDay <= parseDay(pause.endDate))) continue;
         streams.push(new Stream('event', event.id, key, '', event.title, event.category, event.direction, estimated, false, flow, items.length, items.length + 1));
-        items.push(day, amount);
+        items.push(onceDay, amount);
         continue;
       }
       if (!skip) {
@@ -420,7 +422,7 @@ export function rankStreams(streams: readonly Stream[]): { order: Stream[]; exac
 }
 
 /** The occurrence objects of compact occurrences, sorted by date and id. */
-export function materialize(compact: CompactOccurrences, texts: DateTexts = new DateTexts(compact.fromDay)): Occurrence[] {
+export function materialize(compact: CompactOccurrences): Occurrence[] {
   const { fromDay, length, days, amounts } = compact;
   if (length === 0) return [];
   const span = compact.toDay - fromDay + 1;
@@ -440,7 +442,7 @@ export function materialize(compact: CompactOccurrences, texts: DateTexts = new 
     const size = stream.size;
     for (let j = 0; j < size; j++) {
       const day = streamDay(stream, days, j);
-      const date = texts.text(day);
+      const date = dateText(day);
       result[positions[day - fromDay]++] = {
         id: key + date + suffix,
         recordId,

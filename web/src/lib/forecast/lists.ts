@@ -1,7 +1,7 @@
 // Occurrence lists of single-account plans, with the marks of what-if changes.
 import { tr } from '@/lib/i18n';
 import type { Plan, ScenarioChange } from '@/lib/plan';
-import { DateTexts, parseDay } from './calendar';
+import { parseDay } from './calendar';
 import { collectOccurrences, indexSettled, materialize, type Occurrence } from './engine';
 import { applyScenario } from './views';
 
@@ -27,15 +27,11 @@ export function viewOccurrences(
   changes: readonly ScenarioChange[] | null | undefined,
   percent: number,
   settled: ReadonlySet<string> | null,
-  texts: DateTexts = new DateTexts(fromDay),
 ): Occurrence[] {
   const settledIndex = settled ? indexSettled(settled) : null;
   const changed = changes && changes.length > 0;
-  const result = materialize(
-    collectOccurrences(changed ? applyScenario(view, changes) : view, fromDay, toDay, percent, settledIndex),
-    texts,
-  );
-  if (changed) markScenario(result, materialize(collectOccurrences(view, fromDay, toDay, percent, settledIndex), texts));
+  const result = materialize(collectOccurrences(changed ? applyScenario(view, changes) : view, fromDay, toDay, percent, settledIndex));
+  if (changed) markScenario(result, materialize(collectOccurrences(view, fromDay, toDay, percent, settledIndex)));
   return result;
 }
 
