@@ -43,19 +43,27 @@ class ScratchPool {
 const sumPool = new ScratchPool();
 const differencePool = new ScratchPool();
 
-/** Targets of a stream's amounts, in the order they are added to. */
-function targetsOf(sums: DaySums, stream: Stream): Float64Array[] {
+/** The sum of a stream's kind of expense. */
+function kindSumOf(sums: DaySums, stream: Stream): Float64Array {
+  return stream.flow === FlowClass.subscription ? sums.subscription : stream.flow === FlowClass.oneTime ? sums.oneTime : sums.recurring;
+}
+
+/** Calls `add` with each sum a stream's amounts go to, in order. */
+function forEachTarget(sums: DaySums, stream: Stream, add: (target: Float64Array) => void): void {
   switch (stream.flow) {
     case FlowClass.internalIncome:
-      return [sums.internalIncome];
+      add(sums.internalIncome);
+      return;
     case FlowClass.transfer:
-      return [sums.transfer];
+      add(sums.transfer);
+      return;
     case FlowClass.income:
-      return [sums.income];
-    default: {
-      const kindSum = stream.flow === FlowClass.subscription ? sums.subscription : stream.flow === FlowClass.oneTime ? sums.oneTime : sums.recurring;
-      return stream.estimated ? [sums.expense, kindSum, sums.estimated] : [sums.expense, kindSum];
-    }
+      add(sums.income);
+      return;
+    default:
+      add(sums.expense);
+      add(kindSumOf(sums, stream));
+      if (stream.estimated) add(sums.estimated);
   }
 }
 
@@ -72,14 +80,12 @@ class RunSums {
     private readonly span: number,
   ) {}
 
-  add(stream: Stream, targets: readonly Float64Array[]): void {
+  add(stream: Stream, target: Float64Array): void {
     let byTarget = this.runs.get(stream.step);
     if (!byTarget) this.runs.set(stream.step, (byTarget = new Map()));
-    for (const target of targets) {
-      let diff = byTarget.get(target);
-      if (!diff) byTarget.set(target, (diff = differencePool.take(this.span)));
-      this.mark(diff, stream, stream.amount);
-    }
+    let diff = byTarget.get(target);
+    if (!diff) byTarget.set(target, (diff = differencePool.take(this.span)));
+    this.mark(diff, stream, stream.amount);
   }
 
   addConfirmed(stream: Stream): void {
@@ -174,19 +180,17 @@ export function daySums(
   };
   const { days, amounts } = compact;
   const runs = new RunSums(firstDay, span);
-  for (const stream of compact.streams) {
-    const targets = targetsOf(sums, stream);
+  let stream: Stream;
+  const addRun = (target: Float64Array) => runs.add(stream, target);
+  const addItems = (target: Float64Array) => {
+    for (let i = stream.start; i < stream.end; i++) target[days[i] - firstDay] += amounts[i];
+  };
+  for (stream of compact.streams) {
     if (stream.flow === FlowClass.income && !stream.estimated) {
       if (stream.step) runs.addConfirmed(stream);
       else for (let i = stream.start; i < stream.end; i++) sums.confirmedIncome[days[i] - firstDay] = 1;
     }
-    if (stream.step) {
-      runs.add(stream, targets);
-    } else {
-      for (const target of targets) {
-        for (let i = stream.start; i < stream.end; i++) target[days[i] - firstDay] += amounts[i];
-      }
-    }
+    forEachTarget(sums, stream, stream.step ? addRun : addItems);
   }
   runs.finish(sums.confirmedIncome);
   if (openItems.length) addOpenItems(sums, openItems, onceIds());

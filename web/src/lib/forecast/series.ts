@@ -13,18 +13,22 @@ export interface SeriesStep {
   step: number;
 }
 
-export function seriesStep(type: RecurrenceType, custom: CustomRecurrence | null | undefined): SeriesStep | null {
+const fixedSteps: Readonly<Record<string, Readonly<SeriesStep>>> = {
+  daily: Object.freeze({ months: false, step: 1 }),
+  weekly: Object.freeze({ months: false, step: 7 }),
+  monthly: Object.freeze({ months: true, step: 1 }),
+  quarterly: Object.freeze({ months: true, step: 3 }),
+  yearly: Object.freeze({ months: true, step: 12 }),
+};
+
+export function seriesStep(type: RecurrenceType, custom: CustomRecurrence | null | undefined): Readonly<SeriesStep> | null {
   switch (type) {
     case 'daily':
-      return { months: false, step: 1 };
     case 'weekly':
-      return { months: false, step: 7 };
     case 'monthly':
-      return { months: true, step: 1 };
     case 'quarterly':
-      return { months: true, step: 3 };
     case 'yearly':
-      return { months: true, step: 12 };
+      return fixedSteps[type];
     case 'custom': {
       if (!custom) return null;
       const interval = custom.interval;

@@ -40,10 +40,6 @@ function findAccount(plan: Plan, accountId: string): Account | undefined {
   return (plan.accounts ?? []).find((account) => account.id === accountId);
 }
 
-function accountName(plan: Plan, accountId: string): string {
-  return findAccount(plan, accountId)?.name ?? tr('Konto', 'Account');
-}
-
 /** Buffer of an account: its own when set, else the plan's for the primary account and 0 for others. */
 export function accountBuffer(plan: Plan, accountId: string): number {
   const account = findAccount(plan, accountId);
@@ -111,80 +107,67 @@ export function accountView(plan: Plan, accountId: string): Plan {
   });
 }
 
+/** Names of the plan's accounts by id (the first of an id wins). */
+function accountNames(plan: Plan): Map<string, string> {
+  const names = new Map<string, string>();
+  for (const account of [plan.account, ...(plan.accounts ?? [])]) if (!names.has(account.id)) names.set(account.id, account.name);
+  return names;
+}
+
+/** The legs of the plan's transfers that leave or reach the account, in list order. */
+function transferEvents(plan: Plan, accountId: string): PlanEvent[] {
+  const events: PlanEvent[] = [];
+  const names = accountNames(plan);
+  const nameOf = (id: string) => names.get(id) ?? tr('Konto', 'Account');
+  const to = tr('Umbuchung an ', 'Transfer to ');
+  const from = tr('Umbuchung von ', 'Transfer from ');
+  const category = 'Umbuchung';
+  for (const transfer of plan.transfers ?? []) {
+    const { id, amountCents, createdAt, updatedAt } = transfer;
+    if (transfer.fromAccountId === accountId) {
+      const title = syntheticTitle(to, nameOf(transfer.toAccountId));
+      events.push(syntheticEvent(transferIdPrefix + 'out-' + id, title, category, 'expense', amountCents, transfer.date, accountId, createdAt, updatedAt));
+    }
+    if (transfer.toAccountId === accountId) {
+      const title = syntheticTitle(from, nameOf(transfer.fromAccountId));
+      events.push(syntheticEvent(transferIdPrefix + 'in-' + id, title, category, 'income', amountCents, transfer.arrivalDate, accountId, createdAt, updatedAt));
+    }
+  }
+  return events;
+}
+
+/** The issues and repayments of the plan's loans (not cancelled) that touch the account, in list order. */
+function loanEvents(plan: Plan, accountId: string): PlanEvent[] {
+  const events: PlanEvent[] = [];
+  const lentTo = tr('Verliehen an ', 'Lent to ');
+  const borrowedFrom = tr('Geliehen von ', 'Borrowed from ');
+  const repaidFrom = tr('Rückzahlung von ', 'Repayment from ');
+  const repaidTo = tr('Rückzahlung an ', 'Repayment to ');
+  const category = 'Darlehen';
+  for (const loan of plan.loans ?? []) {
+    if (loan.status === 'cancelled') continue;
+    const lent = loan.direction === 'lent';
+    const { createdAt, updatedAt } = loan;
+    if (loan.accountId === accountId) {
+      const title = syntheticTitle(lent ? lentTo : borrowedFrom, loan.counterparty);
+      const id = loanIdPrefix + 'issue-' + loan.id;
+      events.push(syntheticEvent(id, title, category, lent ? 'expense' : 'income', loan.principalCents, loan.date, accountId, createdAt, updatedAt));
+    }
+    for (const repayment of loan.repayments ?? []) {
+      if (repayment.accountId !== accountId) continue;
+      const title = syntheticTitle(lent ? repaidFrom : repaidTo, loan.counterparty);
+      const id = loanIdPrefix + 'repay-' + loan.id + '-' + repayment.id;
+      events.push(syntheticEvent(id, title, category, lent ? 'income' : 'expense', repayment.amountCents, repayment.date, accountId, createdAt, updatedAt));
+    }
+  }
+  return events;
+}
+
 function buildView(plan: Plan, accountId: string): Plan {
   const account = findAccount(plan, accountId);
   if (!account) throw new Error(tr('Unbekanntes Konto.', 'Unknown account.'));
   const primaryId = primaryIdOf(plan);
-  const synthetic: PlanEvent[] = [];
-  const transferCategory = 'Umbuchung';
-  for (const transfer of plan.transfers ?? []) {
-    if (transfer.fromAccountId === accountId) {
-      synthetic.push(
-        syntheticEvent(
-          transferIdPrefix + 'out-' + transfer.id,
-          syntheticTitle(tr('Umbuchung an ', 'Transfer to '), accountName(plan, transfer.toAccountId)),
-          transferCategory,
-          'expense',
-          transfer.amountCents,
-          transfer.date,
-          accountId,
-          transfer.createdAt,
-          transfer.updatedAt,
-        ),
-      );
-    }
-    if (transfer.toAccountId === accountId) {
-      synthetic.push(
-        syntheticEvent(
-          transferIdPrefix + 'in-' + transfer.id,
-          syntheticTitle(tr('Umbuchung von ', 'Transfer from '), accountName(plan, transfer.fromAccountId)),
-          transferCategory,
-          'income',
-          transfer.amountCents,
-          transfer.arrivalDate,
-          accountId,
-          transfer.createdAt,
-          transfer.updatedAt,
-        ),
-      );
-    }
-  }
-  const loanCategory = 'Darlehen';
-  for (const loan of plan.loans ?? []) {
-    if (loan.status === 'cancelled') continue;
-    const lent = loan.direction === 'lent';
-    if (loan.accountId === accountId) {
-      synthetic.push(
-        syntheticEvent(
-          loanIdPrefix + 'issue-' + loan.id,
-          syntheticTitle(lent ? tr('Verliehen an ', 'Lent to ') : tr('Geliehen von ', 'Borrowed from '), loan.counterparty),
-          loanCategory,
-          lent ? 'expense' : 'income',
-          loan.principalCents,
-          loan.date,
-          accountId,
-          loan.createdAt,
-          loan.updatedAt,
-        ),
-      );
-    }
-    for (const repayment of loan.repayments ?? []) {
-      if (repayment.accountId !== accountId) continue;
-      synthetic.push(
-        syntheticEvent(
-          loanIdPrefix + 'repay-' + loan.id + '-' + repayment.id,
-          syntheticTitle(lent ? tr('Rückzahlung von ', 'Repayment from ') : tr('Rückzahlung an ', 'Repayment to '), loan.counterparty),
-          loanCategory,
-          lent ? 'income' : 'expense',
-          repayment.amountCents,
-          repayment.date,
-          accountId,
-          loan.createdAt,
-          loan.updatedAt,
-        ),
-      );
-    }
-  }
+  const synthetic = transferEvents(plan, accountId).concat(loanEvents(plan, accountId));
   const ownEvents = plan.events.filter((event) => event.accountId === accountId);
   const ofAccount = (record: { accountId?: string | null }) => (record.accountId ?? primaryId) === accountId;
   const view: Plan = {
