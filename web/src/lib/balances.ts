@@ -4,7 +4,7 @@
 import { addDays, addMonths, fromDayNumber } from '@/lib/dates';
 import { currentLanguage, tr } from '@/lib/i18n';
 import type { Goal, Plan, PlanEvent, ScenarioChange, Subscription } from '@/lib/plan';
-import { openItemOccurrences, subscriptionPriceOn, type Occurrence } from '@/lib/occurrences';
+import { openItemOccurrences, openItemParts, subscriptionPriceOn, type Occurrence } from '@/lib/occurrences';
 import { dateText, parseDay, wholeMonthsBetween } from './forecast/calendar';
 import { KeptValues } from './forecast/kept';
 import { EarmarkSchedule, earmarkedSaved, goalSavedOnAccount } from './forecast/earmarks';
@@ -18,7 +18,7 @@ import {
   streamDay,
   type CompactOccurrences,
 } from './forecast/engine';
-import { daySums, type DaySums } from './forecast/daySums';
+import { daySums, type DaySums, type OpenItemParts } from './forecast/daySums';
 import { markScenario, windowDay } from './forecast/lists';
 import { seriesStep } from './forecast/series';
 import { applyScenario, isInternalRecordId, primaryAccountView, settledOccurrenceIds } from './forecast/views';
@@ -164,21 +164,23 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
   const lastDay = end - 1;
   const span = end - firstDay;
 
-  const openItems = openItemOccurrences(view, changes, percent);
+  const open = openItemParts(view, changes, percent);
   const settled = indexSettled(settledOccurrenceIds(view));
   const compact = collectOccurrences(scenarioView, firstDay, lastDay, percent, settled);
-  const onceIds = () => onceEventIds(scenarioView.events, openItems);
-  const sums = daySums(compact, openItems, onceIds, firstDay, span);
+  const onceIds = () => onceEventIds(scenarioView.events, open);
+  const sums = daySums(compact, open, onceIds, firstDay, span);
   const walk = walkDays(sums, account.openingBalanceCents, balanceDate, firstDay);
   const goals = goalForecasts(scenarioView.goals, walk.days, firstDay, balanceDate, scenarioView.bufferCents);
 
+  // The list is built on first read, from the changes as they were now.
+  const changeList = changes ? [...changes] : null;
   const base = changes && changes.length > 0 ? () => collectOccurrences(view, firstDay, lastDay, percent, settled) : null;
   let list: Occurrence[] | null = null;
   const projection: Projection = {
     days: walk.days,
     months: walk.months,
     get occurrences(): Occurrence[] {
-      return (list ??= occurrenceList(compact, openItems, base, balanceDate));
+      return (list ??= occurrenceList(compact, () => openItemOccurrences(view, changeList, percent), base, balanceDate));
     },
     set occurrences(value: Occurrence[]) {
       list = value;
@@ -196,8 +198,9 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
 }
 
 /** The ids among the open items' records that belong to a one-off event. */
-function onceEventIds(events: readonly PlanEvent[], openItems: readonly Occurrence[]): Set<string> {
-  const wanted = new Set(openItems.map((item) => item.recordId));
+function onceEventIds(events: readonly PlanEvent[], open: OpenItemParts): Set<string> {
+  const wanted = new Set(open.pending.map((item) => item.recordId));
+  for (const chunk of open.overdue) for (const stream of chunk.streams) wanted.add(stream.recordId);
   const ids = new Set<string>();
   for (const event of events) if (event.recurrenceType === 'once' && wanted.has(event.id)) ids.add(event.id);
   return ids;
@@ -338,12 +341,13 @@ function goalForecasts(goals: readonly Goal[], days: readonly DayBalance[], firs
  */
 function occurrenceList(
   compact: CompactOccurrences,
-  openItems: Occurrence[],
+  openItemList: () => Occurrence[],
   base: (() => CompactOccurrences) | null,
   balanceDate: string,
 ): Occurrence[] {
   const main = materialize(compact);
   if (base) markScenario(main, materialize(base()));
+  const openItems = openItemList();
   if (!openItems.length) return main;
   let onFirstDay = 0;
   while (onFirstDay < main.length && main[onFirstDay].date === balanceDate) onFirstDay++;

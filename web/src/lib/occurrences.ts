@@ -5,10 +5,11 @@ import { fromDayNumber } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { CustomRecurrence, Plan, ScenarioChange, Subscription } from '@/lib/plan';
 import { parseDay } from './forecast/calendar';
-import { billingCycleStartOf, compareOccurrences, type Occurrence } from './forecast/engine';
+import type { OpenItemParts } from './forecast/daySums';
+import { billingCycleStartOf, collectOccurrences, compareOccurrences, indexSettled, type CompactOccurrences, type Occurrence } from './forecast/engine';
 import { viewOccurrences, windowDay } from './forecast/lists';
 import { DayList, seriesDays, type RecurrenceType } from './forecast/series';
-import { primaryAccountView, settledOccurrenceIds } from './forecast/views';
+import { applyScenario, primaryAccountView, settledOccurrenceIds } from './forecast/views';
 
 export type { Occurrence, OccurrenceDirection, OccurrenceKind } from './forecast/engine';
 export {
@@ -108,61 +109,87 @@ export function projectedOccurrencesBetween(plan: Plan, from: string, to: string
   return open.concat(list.slice(0, onFirstDay)).sort(compareOccurrences).concat(list.slice(onFirstDay));
 }
 
+/** Windows of the overdue-item chunks: from the account's `openItemsFrom` up to the day before its balance date. */
+function overdueChunks(view: Plan): [number, number][] {
+  const account = view.account;
+  const from = account.openItemsFrom;
+  const chunks: [number, number][] = [];
+  if (!from || from >= account.balanceAsOfDate) return chunks;
+  const balanceDay = parseDay(account.balanceAsOfDate);
+  for (let chunk = parseDay(from); chunk < balanceDay; chunk += openItemsChunkDays) {
+    chunks.push([chunk, Math.min(chunk + openItemsChunkDays - 1, balanceDay - 1)]);
+  }
+  return chunks;
+}
+
+/** Pending bank bookings of the view's account (unless its balance includes them), dated on its balance date. */
+function pendingBookings(view: Plan): Occurrence[] {
+  const account = view.account;
+  const result: Occurrence[] = [];
+  if (account.balanceIncludesPending === true) return result;
+  const currency = account.currency ?? 'EUR';
+  for (const booking of view.transactions ?? []) {
+    if (booking.status !== 'pending' || booking.accountId !== account.id || !(booking.amountCents < 0)) continue;
+    if ((booking.currency ?? 'EUR') !== currency) continue;
+    result.push({
+      id: 'bank:pending:' + booking.id,
+      recordId: 'bank-pending-' + booking.id,
+      kind: 'event',
+      date: account.balanceAsOfDate,
+      title: booking.counterparty || tr('Vorgemerkte Buchung', 'Pending booking'),
+      category: 'Vorgemerkt',
+      direction: 'expense',
+      amountCents: -booking.amountCents,
+      estimated: false,
+      fee: false,
+      scenario: false,
+      pending: true,
+    });
+  }
+  return result;
+}
+
 /**
  * Overdue unpaid items (collected from the account's `openItemsFrom` up to the day before its
  * balance date) followed by pending bank bookings; all are dated on the balance date.
  */
 export function openItemOccurrences(plan: Plan, changes: readonly ScenarioChange[] | null = null, percent = 100): Occurrence[] {
   const view = primaryAccountView(plan);
-  const account = view.account;
-  const balanceDate = account.balanceAsOfDate;
-  const balanceDay = parseDay(balanceDate);
+  const balanceDate = view.account.balanceAsOfDate;
   const result: Occurrence[] = [];
-  const from = account.openItemsFrom;
-  if (from && from < balanceDate) {
-    const settled = settledOccurrenceIds(view, account.id);
-    for (let chunk = parseDay(from); chunk < balanceDay; chunk += openItemsChunkDays) {
-      const end = Math.min(chunk + openItemsChunkDays - 1, balanceDay - 1);
-      for (const occurrence of viewOccurrences(view, chunk, end, changes, percent, null)) {
-        if (occurrence.direction === 'income' || settled.has(occurrence.id)) continue;
-        result.push({
-          id: occurrence.id,
-          recordId: occurrence.recordId,
-          kind: occurrence.kind,
-          date: balanceDate,
-          title: occurrence.title,
-          category: occurrence.category,
-          direction: occurrence.direction,
-          amountCents: occurrence.amountCents,
-          estimated: occurrence.estimated,
-          fee: occurrence.fee,
-          scenario: occurrence.scenario,
-          overdue: true,
-          dueDate: occurrence.date,
-        });
-      }
-    }
-  }
-  if (account.balanceIncludesPending !== true) {
-    const currency = account.currency ?? 'EUR';
-    for (const booking of view.transactions ?? []) {
-      if (booking.status !== 'pending' || booking.accountId !== account.id || !(booking.amountCents < 0)) continue;
-      if ((booking.currency ?? 'EUR') !== currency) continue;
+  const chunks = overdueChunks(view);
+  const settled = chunks.length ? settledOccurrenceIds(view, view.account.id) : null;
+  for (const [from, to] of chunks) {
+    for (const occurrence of viewOccurrences(view, from, to, changes, percent, null)) {
+      if (occurrence.direction === 'income' || settled?.has(occurrence.id)) continue;
       result.push({
-        id: 'bank:pending:' + booking.id,
-        recordId: 'bank-pending-' + booking.id,
-        kind: 'event',
+        id: occurrence.id,
+        recordId: occurrence.recordId,
+        kind: occurrence.kind,
         date: balanceDate,
-        title: booking.counterparty || tr('Vorgemerkte Buchung', 'Pending booking'),
-        category: 'Vorgemerkt',
-        direction: 'expense',
-        amountCents: -booking.amountCents,
-        estimated: false,
-        fee: false,
-        scenario: false,
-        pending: true,
+        title: occurrence.title,
+        category: occurrence.category,
+        direction: occurrence.direction,
+        amountCents: occurrence.amountCents,
+        estimated: occurrence.estimated,
+        fee: occurrence.fee,
+        scenario: occurrence.scenario,
+        overdue: true,
+        dueDate: occurrence.date,
       });
     }
   }
-  return result;
+  return result.concat(pendingBookings(view));
+}
+
+/** The open items of a single-account view as `openItemOccurrences` finds them, without the overdue items' objects. */
+export function openItemParts(view: Plan, changes: readonly ScenarioChange[] | null, percent: number): OpenItemParts {
+  const chunks = overdueChunks(view);
+  const overdue: CompactOccurrences[] = [];
+  if (chunks.length) {
+    const settled = indexSettled(settledOccurrenceIds(view, view.account.id));
+    const scenarioView = applyScenario(view, changes);
+    for (const [from, to] of chunks) overdue.push(collectOccurrences(scenarioView, from, to, percent, settled));
+  }
+  return { overdue, pending: pendingBookings(view) };
 }

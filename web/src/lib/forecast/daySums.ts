@@ -1,7 +1,7 @@
 // Per-day sums of a projection, added up from compact occurrences. The sum and difference arrays
 // are scratch space reused by the next projection; callers copy what they keep.
 import type { Occurrence } from './engine';
-import { FlowClass, flowOf, type CompactOccurrences, type Stream } from './engine';
+import { FlowClass, flowOf, streamAmount, type CompactOccurrences, type Stream } from './engine';
 
 export interface DaySums {
   /** Days covered, from the first. */
@@ -120,46 +120,66 @@ class RunSums {
   }
 }
 
-/** Open items all fall on the first day. */
-function addOpenItems(sums: DaySums, openItems: readonly Occurrence[], onceIds: ReadonlySet<string>): void {
-  for (const item of openItems) {
-    const amount = item.amountCents;
-    switch (flowOf(item.recordId, item.kind, item.direction, onceIds.has(item.recordId))) {
-      case FlowClass.internalIncome:
-        sums.internalIncome[0] += amount;
-        break;
-      case FlowClass.transfer:
-        sums.transfer[0] += amount;
-        break;
-      case FlowClass.income:
-        sums.income[0] += amount;
-        if (!item.estimated) sums.confirmedIncome[0] = 1;
-        break;
-      case FlowClass.subscription:
-        sums.expense[0] += amount;
-        sums.subscription[0] += amount;
-        break;
-      case FlowClass.oneTime:
-        sums.expense[0] += amount;
-        sums.oneTime[0] += amount;
-        if (item.estimated) sums.estimated[0] += amount;
-        break;
-      default:
-        sums.expense[0] += amount;
-        sums.recurring[0] += amount;
-        if (item.estimated) sums.estimated[0] += amount;
+/** Open items in the form their sums need: the overdue chunks as compact occurrences and the pending bookings. */
+export interface OpenItemParts {
+  /** One per chunk, settled occurrences left out; income among them is no open item. */
+  overdue: CompactOccurrences[];
+  pending: Occurrence[];
+}
+
+/** Adds an open item's amount to the first day's sums. */
+function addOpenItem(sums: DaySums, flow: number, amount: number, estimated: boolean): void {
+  switch (flow) {
+    case FlowClass.internalIncome:
+      sums.internalIncome[0] += amount;
+      break;
+    case FlowClass.transfer:
+      sums.transfer[0] += amount;
+      break;
+    case FlowClass.income:
+      sums.income[0] += amount;
+      if (!estimated) sums.confirmedIncome[0] = 1;
+      break;
+    case FlowClass.subscription:
+      sums.expense[0] += amount;
+      sums.subscription[0] += amount;
+      break;
+    case FlowClass.oneTime:
+      sums.expense[0] += amount;
+      sums.oneTime[0] += amount;
+      if (estimated) sums.estimated[0] += amount;
+      break;
+    default:
+      sums.expense[0] += amount;
+      sums.recurring[0] += amount;
+      if (estimated) sums.estimated[0] += amount;
+  }
+}
+
+/** Open items all fall on the first day; a record counts as one-off by `onceIds`. */
+function addOpenItems(sums: DaySums, open: OpenItemParts, onceIds: ReadonlySet<string>): void {
+  for (const compact of open.overdue) {
+    for (const stream of compact.streams) {
+      if (stream.direction === 'income') continue;
+      let total = 0;
+      for (let j = 0; j < stream.size; j++) total += streamAmount(stream, compact.amounts, j);
+      const flow = flowOf(stream.recordId, stream.kind, stream.direction, onceIds.has(stream.recordId));
+      addOpenItem(sums, flow, total, stream.estimated);
     }
+  }
+  for (const item of open.pending) {
+    addOpenItem(sums, flowOf(item.recordId, item.kind, item.direction, onceIds.has(item.recordId)), item.amountCents, item.estimated);
   }
 }
 
 /**
  * The day sums of a projection of `span` days from `firstDay`: the compact occurrences, then the
  * open items on the first day. `onceIds` (the open items' records that are one-off events) is
- * asked for only when there are open items.
+ * asked for only when there may be open items.
  */
 export function daySums(
   compact: CompactOccurrences,
-  openItems: readonly Occurrence[],
+  open: OpenItemParts,
   onceIds: () => ReadonlySet<string>,
   firstDay: number,
   span: number,
@@ -193,6 +213,6 @@ export function daySums(
     forEachTarget(sums, stream, stream.step ? addRun : addItems);
   }
   runs.finish(sums.confirmedIncome);
-  if (openItems.length) addOpenItems(sums, openItems, onceIds());
+  if (open.overdue.some((chunk) => chunk.streams.length > 0) || open.pending.length) addOpenItems(sums, open, onceIds());
   return sums;
 }
