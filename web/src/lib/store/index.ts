@@ -2,7 +2,7 @@ export { LockedVaultError } from './errors';
 export { configureStorage, setVaultKey, currentVaultKey, onForget, storageEnvironment, type StorageEnvironment } from './runtime';
 export { validatePlan } from './validate';
 export {
-  loadPlan, savePlan, readRawPlan, restorePlan, applyVaultKey, encryptSideStores, type PlanTransform,
+  loadPlan, onStoredPlanFound, savePlan, readRawPlan, restorePlan, applyVaultKey, encryptSideStores, type PlanTransform,
 } from './planStore';
 export { createEmptyPlan, createDemoPlan, stripDemoData, hasRealBankWithDemo } from './demo';
 export {

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { IDBObjectStore as FakeObjectStore } from 'fake-indexeddb';
 import {
-  applyVaultKey, createDemoPlan, createEmptyPlan, currentVaultKey, encryptSideStores, loadPlan, readRawPlan,
+  applyVaultKey, createDemoPlan, createEmptyPlan, currentVaultKey, encryptSideStores, loadPlan, onStoredPlanFound, readRawPlan,
   restorePlan, savePlan, setVaultKey, LockedVaultError,
 } from '@/lib/store';
 import { createRestorePoint, listRestorePoints, loadRestorePoint } from '@/lib/backup';
@@ -91,6 +91,23 @@ describe('plan store', () => {
     const second = await savePlan((stored) => withEvent(stored!, 'Strom'));
     expect(second.events.map((e) => e.title)).toEqual(['Miete', 'Strom']);
     expect(await loadPlan()).toEqual(second);
+  });
+
+  it('tells listeners that a read found a stored plan, also one it cannot open yet', async () => {
+    const found = vi.fn();
+    const stop = onStoredPlanFound(found);
+    expect(await loadPlan()).toBeNull();
+    expect(found).not.toHaveBeenCalled();
+    await savePlan(() => createEmptyPlan(today));
+    await loadPlan();
+    expect(found).toHaveBeenCalledTimes(1);
+    await turnVaultOn();
+    setVaultKey(null);
+    await expect(loadPlan()).rejects.toBeInstanceOf(LockedVaultError);
+    expect(found).toHaveBeenCalledTimes(2);
+    stop();
+    await expect(loadPlan()).rejects.toBeInstanceOf(LockedVaultError);
+    expect(found).toHaveBeenCalledTimes(2);
   });
 
   it('keeps the previous value as a recovered copy on restore', async () => {

@@ -151,9 +151,21 @@ export async function readRawPlan(): Promise<unknown> {
   return rawStoredValue(await readActive());
 }
 
+const storedPlanListeners = new Set<() => void>();
+
+/**
+ * Calls `listener` when a read finds a stored plan, before that plan is decrypted and validated: the
+ * page can start work the plan will need while it opens. Returns the function that stops the calls.
+ */
+export function onStoredPlanFound(listener: () => void): () => void {
+  storedPlanListeners.add(listener);
+  return () => { storedPlanListeners.delete(listener); };
+}
+
 export async function loadPlan(): Promise<Plan | null> {
   const { value, revision } = await readActiveWithRevision();
   if (value === null) return null;
+  for (const listener of [...storedPlanListeners]) listener();
   if (isVaultEnvelope(value)) {
     const key = currentVaultKey();
     if (!key) throw lockedOnRead();
