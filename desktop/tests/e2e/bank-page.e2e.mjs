@@ -7,12 +7,12 @@ import { generateKeyPairSync } from 'node:crypto';
 import { writeFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import {
-  arg, artifacts, startLineProcess, changeStoredPlan, check, clickElement, exec, execAsync, freePort, newSession, run, scratchFolder, session, sleep, startDriver, until, wd,
+  arg, artifacts, berlinDay, startLineProcess, changeStoredPlan, check, clickElement, exec, execAsync, laterPort, newSession, run, scratchFolder, session, sleep, startDriver, until, wd,
 } from './harness.mjs';
 
 const providerPath = arg('provider');
 const appId = 'b2c3d4e5-f6a7-4890-abcd-ef0123456789';
-const day = (offset) => new Date(Date.now() + offset * 86_400_000).toISOString().slice(0, 10);
+const day = berlinDay;
 
 const startProvider = (args) => startLineProcess(providerPath, args, 'the fake provider', 10000);
 
@@ -72,7 +72,7 @@ async function main() {
   writeFileSync(path.join(dataHome, 'applications', 'vn-e2e-browser.desktop'),
     `[Desktop Entry]\nType=Application\nName=vn e2e browser\nExec=${path.join(fixtures, 'browser.sh')} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
   writeFileSync(path.join(config, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=vn-e2e-browser.desktop\n');
-  const loopbackRedirect = `http://127.0.0.1:${await freePort()}/callback`;
+  const loopbackRedirect = `http://127.0.0.1:${await laterPort()}/callback`;
   const { baseUrl, caFile } = await provider.ready;
 
   await startDriver({

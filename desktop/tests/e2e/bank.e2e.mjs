@@ -8,7 +8,7 @@ import { generateKeyPairSync } from 'node:crypto';
 import { writeFileSync, readFileSync, readdirSync, statSync, existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import {
-  arg, artifacts, startLineProcess, check, exec, freePort, invoke as invokeInPage, newSession, run, scratchFolder, session,
+  arg, artifacts, startLineProcess, check, exec, invoke as invokeInPage, laterPort, newSession, run, scratchFolder, session,
   sleep, startDriver, until, wd,
 } from './harness.mjs';
 
@@ -94,7 +94,7 @@ async function main() {
     `[Desktop Entry]\nType=Application\nName=vn e2e browser\nExec=${handler} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
   writeFileSync(path.join(config, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=vn-e2e-browser.desktop\n');
   // The redirect goes to the one-shot loopback listener, on a port free now.
-  const loopbackRedirect = `http://127.0.0.1:${await freePort()}/callback`;
+  const loopbackRedirect = `http://127.0.0.1:${await laterPort()}/callback`;
   const { baseUrl, caFile } = await provider.ready;
   check('fake provider listens on https://127.0.0.1', baseUrl.startsWith('https://127.0.0.1:'), baseUrl);
 

@@ -2,7 +2,7 @@
 // the four steps of the guided setup, and the free amount the dashboard then shows.
 // Run by CTest inside `dbus-run-session` and `xvfb-run`.
 import {
-  check, clickElement, element, endSession, exec, navigate, openFreshHome, run, screenshot, storedPlan, until,
+  berlinDay, check, clickElement, element, endSession, exec, navigate, openFreshHome, run, screenshot, storedPlan, until,
 } from './harness.mjs';
 
 const button = (text, scope = 'document') => `
@@ -23,14 +23,6 @@ const fill = (label, value) => exec(`
   return true;`, [label, value]);
 
 const stepHeading = () => exec(`return document.querySelector('dialog[open] .setup-step-title')?.textContent ?? null;`);
-
-/** Today in Europe/Berlin plus n days, as the page counts days. */
-function berlinDay(n) {
-  const today = new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Berlin', year: 'numeric', month: '2-digit', day: '2-digit' }).format(new Date());
-  const t = new Date(`${today}T12:00:00Z`);
-  t.setUTCDate(t.getUTCDate() + n);
-  return t.toISOString().slice(0, 10);
-}
 
 async function main() {
   await openFreshHome('vn-e2e-onboarding');
