@@ -12,6 +12,7 @@ import readline from 'node:readline';
 import type { Locator, Page } from 'playwright-core';
 import { checkDialog, expectNoSeriousAxe, withSiteAndBrowser } from './harness';
 import { storedPlan } from './planPages';
+import { addDays, todayBerlin } from '../src/lib/dates';
 
 const env = withSiteAndBrowser();
 const build = path.resolve(__dirname, '..', '..', 'desktop', 'build', 'Release');
@@ -20,7 +21,8 @@ const providerBinary = path.join(build, 'vn_fake_provider_server');
 
 const appId = 'a1b2c3d4-e5f6-4890-abcd-ef0123456789';
 const text = async (locator: Locator) => ((await locator.textContent()) ?? '').replace(/\s+/g, ' ');
-const day = (offset: number) => new Date(Date.now() + offset * 86_400_000).toISOString().slice(0, 10);
+// Booking days as the page counts them: by Berlin's calendar.
+const day = (offset: number) => addDays(todayBerlin(), offset);
 
 interface Lines {
   next(): Promise<string>;
