@@ -66,7 +66,8 @@ export function LaunchReveal() {
     if (phase !== 'show' || floorAt === null) return;
     const reason = error ? 'error' : ready ? 'ready' : 'timeout';
     const delay = reason === 'error' ? 0 : reason === 'ready' ? floorAt - performance.now() : timeoutMs - performance.now();
-    const timer = setTimeout(() => { note({ exitAt: now(), reason }); setPhase('exit'); }, Math.max(0, delay));
+    // Rounded up: the browser drops a fraction of a delay, and the overlay must not go early.
+    const timer = setTimeout(() => { note({ exitAt: now(), reason }); setPhase('exit'); }, Math.max(0, Math.ceil(delay)));
     return () => clearTimeout(timer);
   }, [phase, floorAt, ready, error]);
 
