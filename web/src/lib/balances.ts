@@ -380,16 +380,15 @@ interface RecordIndex {
 }
 
 // Events and subscriptions by id (the first of an id wins), kept per frozen plan.
-const recordIndexes = new WeakMap<Plan, RecordIndex>();
+const recordIndexes = new KeptValues<Plan, RecordIndex>(1);
 
 function recordIndex(plan: Plan): RecordIndex {
-  let index = recordIndexes.get(plan);
-  if (index) return index;
-  index = { events: new Map(), subscriptions: new Map() };
-  for (const event of plan.events) if (!index.events.has(event.id)) index.events.set(event.id, event);
-  for (const subscription of plan.subscriptions) if (!index.subscriptions.has(subscription.id)) index.subscriptions.set(subscription.id, subscription);
-  if (Object.isFrozen(plan)) recordIndexes.set(plan, index);
-  return index;
+  return recordIndexes.get(plan, 'records', () => {
+    const index: RecordIndex = { events: new Map(), subscriptions: new Map() };
+    for (const event of plan.events) if (!index.events.has(event.id)) index.events.set(event.id, event);
+    for (const subscription of plan.subscriptions) if (!index.subscriptions.has(subscription.id)) index.subscriptions.set(subscription.id, subscription);
+    return index;
+  });
 }
 
 type CycleQuery = Pick<Occurrence, 'kind' | 'recordId' | 'direction'> & Partial<Pick<Occurrence, 'fee'>>;
