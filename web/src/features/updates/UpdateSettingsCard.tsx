@@ -1,19 +1,15 @@
 'use client';
 // The settings card for checking for updates by hand (desktop app only).
-import { useState, useSyncExternalStore } from 'react';
+import { useState } from 'react';
 import { tr } from '@/lib/i18n';
-import { hasNativeBridge } from '@/platform';
+import { useNativeBridge } from '@/platform';
 import { checkForUpdate, installedVersion, type UpdateInfo } from './bridge';
 import { UpdateProgress } from './UpdateProgress';
 import { useUpdateInstall } from './useUpdateInstall';
 import './updates.css';
 
-const noSubscription = () => () => {};
-const withoutBridge = () => false;
-
 export function UpdateSettingsCard() {
-  // Known only in the page: the exported page is built without the bridge.
-  const native = useSyncExternalStore(noSubscription, hasNativeBridge, withoutBridge);
+  const native = useNativeBridge();
   const [checking, setChecking] = useState(false);
   const [update, setUpdate] = useState<UpdateInfo | null>(null);
   const [message, setMessage] = useState('');
