@@ -7,7 +7,7 @@ import { lockedOnRead, lockedOnWrite } from './errors';
 import { runTransaction } from './idb';
 import { currentVaultKey, onForget, setVaultKey, storageEnvironment } from './runtime';
 import { validatePlan } from './validate';
-import { planJsonBytes } from './planJson';
+import { planJsonBytes, withPlanJsonBytes } from './planJson';
 import { isPlanBytes, parsePlanBytes, rawStoredValue, sameBytes } from './plainForm';
 import { activeKey, keyForWrite, openPlans, plansStoreName as storeName, readActive, rebuildPlans } from './vaultState';
 
@@ -105,7 +105,7 @@ function sameJsonText(a: unknown, b: unknown): boolean {
 }
 
 function encryptPlan(key: CryptoKey, plan: Plan): Promise<VaultEnvelope> {
-  return encryptJsonBytes(key, planJsonBytes(plan));
+  return withPlanJsonBytes(plan, (json) => encryptJsonBytes(key, json));
 }
 
 /** A raw plain value sealed as it is: plan bytes already hold the JSON text. */
