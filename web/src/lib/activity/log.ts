@@ -106,26 +106,51 @@ async function readAll(): Promise<StoredEntry[]> {
   return (await request) as StoredEntry[];
 }
 
-export async function appendActivity(inputs: readonly ActivityInput[], now: Date = new Date()): Promise<ActivityEntry[]> {
+/** Entries built, checked and, with the vault on, sealed: ready to be written. */
+export interface PreparedActivity {
+  entries: ActivityEntry[];
+  stored: StoredEntry[];
+  now: Date;
+}
+
+/**
+ * The steps of `appendActivity` before the write: null when nothing is to be written (nothing
+ * given, logging off, an invalid input, a locked vault, a failed encryption). Never raises.
+ */
+export async function prepareActivity(inputs: readonly ActivityInput[], now: Date = new Date()): Promise<PreparedActivity | null> {
   try {
-    if (inputs.length === 0 || !readActivitySettings().enabled) return [];
+    if (inputs.length === 0 || !readActivitySettings().enabled) return null;
     const entries = inputs.map((input) => buildActivityEntry(input, now));
     const key = await keyForWrite();
-    if (!key && vaultOn()) return [];
+    if (!key && vaultOn()) return null;
     const stored: StoredEntry[] = key
       ? await Promise.all(entries.map(async (entry) => ({ id: entry.id, at: entry.at, ...(await encryptJson(key, entry)) })))
       : entries;
+    return { entries, stored, now };
+  } catch {
+    return null;
+  }
+}
+
+/** Writes prepared entries in one transaction; returns the plain entries written, or an empty list. Never raises. */
+export async function writeActivity(prepared: PreparedActivity | null): Promise<ActivityEntry[]> {
+  if (!prepared) return [];
+  try {
     const db = await openLog();
     await runTransaction(db, storeName, 'readwrite', (tx) => {
       const store = tx.objectStore(storeName);
-      for (const value of stored) store.put(value);
+      for (const value of prepared.stored) store.put(value);
     }, 'Speichern fehlgeschlagen');
-    void pruneActivity(now);
+    void pruneActivity(prepared.now);
     notify();
-    return entries;
+    return prepared.entries;
   } catch {
     return [];
   }
+}
+
+export async function appendActivity(inputs: readonly ActivityInput[], now: Date = new Date()): Promise<ActivityEntry[]> {
+  return writeActivity(await prepareActivity(inputs, now));
 }
 
 /**

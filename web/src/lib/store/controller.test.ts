@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { IDBObjectStore as FakeObjectStore } from 'fake-indexeddb';
 import {
-  PlanController, appVersionKey, createDemoPlan, createEmptyPlan, loadPlan, readRawPlan, savePlan, type PlanState,
+  PlanController, appVersionKey, applyVaultKey, createDemoPlan, createEmptyPlan, loadPlan, readRawPlan, savePlan, type PlanState,
 } from '@/lib/store';
 import { listRestorePoints } from '@/lib/backup';
 import { listActivity } from '@/lib/activity';
 import { createEvent, planSchema, type Plan } from '@/lib/plan';
+import { setupVault, writeAuthConfig } from '@/lib/vault';
 import { freshStorage, type TestEnvironment } from './testSupport';
 
 const today = '2025-03-10';
@@ -151,13 +152,41 @@ describe('update queue', () => {
     expect(c.getState().error).toBe('');
   });
 
-  it('sets the save message when a change fails', async () => {
+  /** Aborts the write transaction once the plan's write has been handed over, so its commit fails. */
+  function failCommit(): void {
+    const original = FakeObjectStore.prototype.put;
+    vi.spyOn(FakeObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, ...args) {
+      const request = original.apply(this, args as Parameters<typeof original>);
+      if (args[1] === 'revision') queueMicrotask(() => this.transaction.abort());
+      return request;
+    });
+  }
+
+  it.each([
+    { name: 'an invalid result', vault: false, change: (p: Plan) => ({ ...p, optimisticPercent: 500 }), arrange: () => {} },
+    { name: 'a commit that fails after the write was handed over', vault: false, change: (p: Plan) => withEvent(p, 'X'), arrange: failCommit },
+    { name: 'a commit that fails after the write was handed over (vault on)', vault: true, change: (p: Plan) => withEvent(p, 'X'), arrange: failCommit },
+  ])('sets the save message and logs nothing when a change fails: $name', async ({ vault, change, arrange }) => {
     const c = controller();
     await c.start();
+    if (vault) {
+      const { dek, config } = await setupVault({ passphrase: 'long enough pass', iterations: 5 });
+      writeAuthConfig(config, env.storage);
+      await applyVaultKey(dek);
+    }
+    expect(await c.update((p) => withEvent(p, 'Vorher'))).toBe(true);
     const before = await readRawPlan();
-    expect(await c.update((p) => ({ ...p, optimisticPercent: 500 }))).toBe(false);
+    const logged = (await listActivity()).length;
+    arrange();
+    try {
+      expect(await c.update(change)).toBe(false);
+    } finally {
+      vi.restoreAllMocks();
+    }
     expect(c.getState().error).toBe('Änderung konnte nicht gespeichert werden. Prüfe die Eingaben und den verfügbaren Browserspeicher.');
     expect(await readRawPlan()).toEqual(before);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(await listActivity()).toHaveLength(logged);
   });
 });
 

@@ -5,7 +5,7 @@ import { tr } from '@/lib/i18n';
 import type { Plan } from '@/lib/plan';
 import { createRestorePoint } from '@/lib/backup/restorePoints';
 import { canonicalJson } from '@/lib/backup/canonical';
-import { appendActivity, readActivitySettings } from '@/lib/activity/log';
+import { prepareActivity, readActivitySettings, writeActivity, type PreparedActivity } from '@/lib/activity/log';
 import { diffPlanActivity, type UpdateMeta } from '@/lib/activity/diff';
 import { createEmptyPlan, hasOwnRecords, hasRealBankWithDemo, stripDemoData } from './demo';
 import { loadPlan, savePlan, type PlanTransform } from './planStore';
@@ -195,14 +195,19 @@ export class PlanController {
   /** One queued change: save, publish, tell other windows, log. */
   private async change(transform: PlanTransform, meta: UpdateMeta): Promise<Plan> {
     let before: Plan | null = null;
+    let logging = null as Promise<PreparedActivity | null> | null;
     const saved = await savePlan((stored) => {
       before = stored;
       return transform(stored);
+    }, (next) => {
+      // The log entries are made and sealed while the database commits the change; they are
+      // written only once it has.
+      logging = prepareActivity(diffPlanActivity(before, next, meta, readActivitySettings().labels));
     });
     this.set({ plan: saved, error: '' });
     this.broadcast();
     try {
-      await appendActivity(diffPlanActivity(before, saved, meta, readActivitySettings().labels));
+      await writeActivity(logging ? await logging : null);
     } catch {
       /* the log never undoes a saved change */
     }

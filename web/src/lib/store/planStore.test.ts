@@ -273,7 +273,10 @@ describe('plan store', () => {
     expect(await readBack()).toEqual(['Wiederhergestellt']);
   });
 
-  it('recomputes a change on the plan another window saved meanwhile', async () => {
+  it.each([
+    { name: 'recomputes a change on the plan another window saved meanwhile', lock: false },
+    { name: 'writes nothing when the vault locks after another window saved meanwhile', lock: true },
+  ])('$name', async ({ lock }) => {
     await savePlan(() => createEmptyPlan(today));
     const { dek } = await turnVaultOn();
     const theirs = await encryptJson(dek, withEvent((await loadPlan())!, 'Anderes Fenster'));
@@ -282,18 +285,31 @@ describe('plan store', () => {
       r.onsuccess = () => resolve(r.result);
     });
     let runs = 0;
-    const saved = await savePlan((stored) => {
+    const whileCommitting = vi.fn();
+    const saving = savePlan((stored) => {
       // Another window writes between this read and the compare-and-swap (its transaction is created first).
       if (++runs === 1) {
-        const store = db.transaction('plans', 'readwrite').objectStore('plans');
-        store.put(theirs, 'active');
-        store.put('their-revision', 'revision');
+        const tx = db.transaction('plans', 'readwrite');
+        tx.objectStore('plans').put(theirs, 'active');
+        tx.objectStore('plans').put('their-revision', 'revision');
+        if (lock) tx.oncomplete = () => setVaultKey(null);
       }
       return withEvent(stored!, 'Hier');
-    });
+    }, whileCommitting);
+    if (lock) {
+      await expect(saving).rejects.toThrow('Der lokale Tresor ist gesperrt. Bitte melde dich an, bevor Änderungen gespeichert werden.');
+      db.close();
+      expect(runs).toBe(1);
+      expect(whileCommitting).not.toHaveBeenCalled();
+      expect(await readRawPlan()).toEqual(theirs);
+      return;
+    }
+    const saved = await saving;
     db.close();
     expect(runs).toBe(2);
     expect(saved.events.map((e) => e.title)).toEqual(['Anderes Fenster', 'Hier']);
+    // Told once, of the round that wrote.
+    expect(whileCommitting.mock.calls).toEqual([[saved]]);
     expect(await loadPlan()).toEqual(saved);
   });
 });

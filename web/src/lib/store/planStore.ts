@@ -23,6 +23,16 @@ const casRounds = 10;
 const saveFailed = 'Speichern fehlgeschlagen';
 
 export type PlanTransform = (stored: Plan | null) => Plan;
+/** Told the new plan once its write is handed to the database, while that commits. */
+export type WhileCommitting = (saved: Plan) => void;
+
+function tell(whileCommitting: WhileCommitting | undefined, saved: Plan): void {
+  try {
+    whileCommitting?.(saved);
+  } catch {
+    /* the caller's work beside the commit never stops the write */
+  }
+}
 
 /**
  * The stored value this page last wrote or read and validated, with its plan. A stored value equal
@@ -179,7 +189,7 @@ export async function loadPlan(): Promise<Plan | null> {
  * the one this page last wrote or read, `active` is not read back; otherwise its bytes are compared
  * with those this page knows, so an unchanged plan is neither parsed nor validated again.
  */
-async function savePlain(transform: PlanTransform): Promise<Plan> {
+async function savePlain(transform: PlanTransform, whileCommitting?: WhileCommitting): Promise<Plan> {
   const db = await openPlans();
   let saved: { plan: Plan; bytes: Uint8Array; revision: string } | null = null;
   await runTransaction(db, storeName, 'readwrite', (tx, fail) => {
@@ -188,6 +198,7 @@ async function savePlain(transform: PlanTransform): Promise<Plan> {
       const next = validatePlan(transform(stored));
       const bytes = planJsonBytes(next);
       saved = { plan: next, bytes, revision: putActive(store, bytes) };
+      tell(whileCommitting, next);
     };
     store.get(revisionKey).onsuccess = (event) => {
       try {
@@ -223,10 +234,10 @@ async function savePlain(transform: PlanTransform): Promise<Plan> {
  * written since, the compare fails and the next round reads what is stored. The compare looks at
  * the revision; only where it is not the one read with the value is `active` itself compared.
  */
-async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
+async function saveEncrypted(transform: PlanTransform, whileCommitting?: WhileCommitting): Promise<Plan> {
   for (let round = 0; round < casRounds; round++) {
     const key = currentVaultKey();
-    if (!key) return savePlain(transform);
+    if (!key) return savePlain(transform, whileCommitting);
     const known = round === 0 ? remembered : null;
     let read: unknown;
     let readRevision: string | null;
@@ -241,7 +252,7 @@ async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
         // Switched off in another window (a key without an enabled configuration could never be
         // unwrapped again, so nothing is written under it, not even a first plan).
         setVaultKey(null);
-        return savePlain(transform);
+        return savePlain(transform, whileCommitting);
       }
       stored = isVaultEnvelope(read) ? await openEnvelope(read, key, readRevision) : openPlain(read, readRevision);
     }
@@ -262,6 +273,7 @@ async function saveEncrypted(transform: PlanTransform): Promise<Plan> {
           fail(outcome.error);
         } else {
           written = { envelope: outcome.value, revision: putActive(store, outcome.value) };
+          tell(whileCommitting, next);
         }
       };
       store.get(revisionKey).onsuccess = (event) => {
@@ -298,9 +310,11 @@ function settle<T>(promise: Promise<T>): { outcome: { value: T } | { error: unkn
 /**
  * The one write path. The transform gets the stored plan (null when none) and must be synchronous
  * and pure: it may run more than once. Nothing is written when it or the validation fails.
+ * `whileCommitting` is told the plan being written while the database commits it (the commit may
+ * still fail); work that follows the save can start there.
  */
-export async function savePlan(transform: PlanTransform): Promise<Plan> {
-  return currentVaultKey() ? saveEncrypted(transform) : savePlain(transform);
+export async function savePlan(transform: PlanTransform, whileCommitting?: WhileCommitting): Promise<Plan> {
+  return currentVaultKey() ? saveEncrypted(transform, whileCommitting) : savePlain(transform, whileCommitting);
 }
 
 /** Writes a plan as `active`, keeping the value it replaces under "recovered-" + the time. */
