@@ -38,6 +38,12 @@ const accepted: Array<[string, Change]> = [
   ['bookings removed and reordered', (p) => ({ ...p, transactions: [p.transactions[2], p.transactions[0]] })],
   ['a changed account with the carried-over bookings', (p) => ({ ...p, accounts: p.accounts.map((a) => ({ ...a, name: 'Umbenannt' })) })],
   ['one changed subscription', (p) => ({ ...p, subscriptions: p.subscriptions.map((x, i) => (i === 0 ? { ...x, amountCents: 1 } : x)) })],
+  ['a changed payment linked to a carried-over subscription', (p) => {
+    const linked = validatePlan({
+      ...p, events: p.events.map((e, i) => (i === 0 ? { ...e, source: 'subscription', sourceSubscriptionId: fixtureIds.streaming } : e)),
+    });
+    return { ...linked, events: linked.events.map((e, i) => (i === 0 ? { ...e, amountCents: 2 } : e)) };
+  }],
   ['only the buffer', (p) => ({ ...p, bufferCents: 1 })],
   ['every list carried over', (p) => ({ ...p })],
 ];
@@ -55,6 +61,12 @@ const rejected: Array<[string, Change]> = [
     events: p.events.map((e, i) => (i === 0 ? { ...e, source: 'subscription', sourceSubscriptionId: fixtureIds.streaming } : e)),
     subscriptions: [],
   })],
+  ['the subscription of a payment carried over unchanged removed', (p) => {
+    const linked = validatePlan({
+      ...p, events: p.events.map((e, i) => (i === 0 ? { ...e, source: 'subscription', sourceSubscriptionId: fixtureIds.streaming } : e)),
+    });
+    return { ...linked, subscriptions: [] };
+  }],
   ['a carried-over subscription twice', (p) => ({ ...p, subscriptions: [...p.subscriptions, p.subscriptions[0]] })],
   ['a changed subscription with a negative price', (p) => ({ ...p, subscriptions: p.subscriptions.map((x, i) => (i === 0 ? { ...x, amountCents: -1 } : x)) })],
   ['a broken new booking next to carried-over ones', (p) => ({ ...p, transactions: [...p.transactions, { id: 'tx-bad', date: '2025-02-30' }] })],

@@ -23,14 +23,38 @@ const checkedLists = new Map<ReusableList, WeakSet<object>>(reusableLists.map((k
 /** Whole plans this module produced. */
 const checkedPlans = new WeakSet<object>();
 
+/** The lists `checkPlanReferences` looks at, besides the accounts. */
+const referringLists = [
+  'events', 'subscriptions', 'goals', 'transactions', 'holdings', 'transfers', 'loans', 'reconciliations', 'bankConnections',
+] as const;
+type ReferringList = (typeof referringLists)[number];
+/**
+ * Lists of checked plans, with what their references were checked against: the accounts' ids and
+ * currencies and, for payments, the subscription list they may link to. Such a list carried over
+ * into a plan with the same accounts (and subscriptions) holds its references there too.
+ */
+const referencedLists = new Map<ReferringList, WeakMap<object, { accounts: string; subscriptions: object | null }>>(
+  referringLists.map((key) => [key, new WeakMap()]),
+);
+
+function accountsKey(plan: Plan): string {
+  const parts = [plan.account.id, plan.account.currency];
+  for (const account of plan.accounts) parts.push(account.id, account.currency);
+  return JSON.stringify(parts);
+}
+
 function isPlainObject(value: unknown): value is Record<string, unknown> {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
   const proto = Object.getPrototypeOf(value);
   return proto === Object.prototype || proto === null;
 }
 
-/** Freezes a validated plan and remembers its records and lists as checked. */
-function adopt(plan: Plan): Plan {
+/**
+ * Freezes a validated plan and remembers its records and lists as checked, and its lists'
+ * references as holding. `fresh` holds, by list, the records checked just now when the others were
+ * checked before; without it every record counts as new.
+ */
+function adopt(plan: Plan, fresh?: ReadonlyMap<ReusableList, readonly unknown[]>): Plan {
   deepFreeze(plan);
   const record = plan as unknown as Record<string, unknown>;
   for (const key of reusableLists) {
@@ -39,8 +63,13 @@ function adopt(plan: Plan): Plan {
     const lists = checkedLists.get(key)!;
     if (lists.has(list)) continue;
     const records = checkedRecords.get(key)!;
-    for (const item of list) records.add(item as object);
+    for (const item of fresh?.get(key) ?? list) records.add(item as object);
     lists.add(list);
+  }
+  const accounts = accountsKey(plan);
+  for (const key of referringLists) {
+    const list = record[key];
+    if (Array.isArray(list)) referencedLists.get(key)!.set(list, { accounts, subscriptions: key === 'events' ? plan.subscriptions : null });
   }
   checkedPlans.add(plan);
   return plan;
@@ -64,10 +93,22 @@ function mergedListsHold(plan: Record<string, unknown>, merged: readonly Reusabl
   return true;
 }
 
+/** `checkPlanReferences` passes; lists whose references held against the same accounts (and subscriptions) are skipped. */
 function referencesHold(plan: Plan): boolean {
+  const accounts = accountsKey(plan);
+  const record = plan as unknown as Record<string, unknown>;
+  const probe: Record<string, unknown> = { ...record };
+  for (const key of referringLists) {
+    const list = record[key];
+    if (!Array.isArray(list)) continue;
+    const known = referencedLists.get(key)!.get(list);
+    if (known && known.accounts === accounts && (key !== 'events' || known.subscriptions === plan.subscriptions)) probe[key] = [];
+  }
+  // Payments are checked against every subscription they may link to.
+  if ((probe.events as unknown[]).length > 0) probe.subscriptions = plan.subscriptions;
   let ok = true;
   const ctx = { addIssue: () => { ok = false; } } as unknown as z.RefinementCtx;
-  checkPlanReferences(plan, ctx);
+  checkPlanReferences(probe as unknown as Plan, ctx);
   return ok;
 }
 
@@ -86,6 +127,8 @@ export function validatePlan(value: unknown): Plan {
   const probe: Record<string, unknown> = { ...value };
   const whole: ReusableList[] = [];
   const merged: ReusableList[] = [];
+  /** Positions of the records to check in the merged lists. */
+  const freshAt = new Map<ReusableList, number[]>();
   for (const key of reusableLists) {
     const list = value[key];
     if (!Array.isArray(list) || list.length === 0) continue;
@@ -95,12 +138,16 @@ export function validatePlan(value: unknown): Plan {
       continue;
     }
     const fresh: unknown[] = [];
+    const at: number[] = [];
     for (let i = 0; i < list.length; i++) {
-      if (!isChecked(key, list[i])) fresh.push(list[i]);
+      if (isChecked(key, list[i])) continue;
+      fresh.push(list[i]);
+      at.push(i);
     }
     if (fresh.length === list.length) continue;
     probe[key] = fresh;
     merged.push(key);
+    freshAt.set(key, at);
   }
   if (whole.length === 0 && merged.length === 0) return adopt(planSchema.parse(value));
 
@@ -109,16 +156,16 @@ export function validatePlan(value: unknown): Plan {
   if (!parsed.success) return adopt(planSchema.parse(value));
   const plan = parsed.data as unknown as Record<string, unknown>;
   for (const key of whole) plan[key] = value[key];
+  const fresh = new Map<ReusableList, readonly unknown[]>();
   for (const key of merged) {
-    const list = value[key] as unknown[];
     const checked = plan[key] as unknown[];
-    const out = new Array<unknown>(list.length);
-    let next = 0;
-    for (let i = 0; i < list.length; i++) out[i] = isChecked(key, list[i]) ? list[i] : checked[next++];
+    const out = (value[key] as unknown[]).slice();
+    freshAt.get(key)!.forEach((i, next) => { out[i] = checked[next]; });
     plan[key] = out;
+    fresh.set(key, checked);
   }
   if (!mergedListsHold(plan, merged) || !referencesHold(parsed.data)) return adopt(planSchema.parse(value));
-  return adopt(parsed.data);
+  return adopt(parsed.data, fresh);
 }
 
 /** True for a plan returned by `validatePlan` (frozen and checked). */
