@@ -1,7 +1,7 @@
 // The activity log: its own database, pruned by retention and size, encrypted entry by entry while the vault is on.
 import { newId } from '@/lib/ids';
 import { authEnabled, decryptJson, encryptJson, isVaultEnvelope } from '@/lib/vault';
-import { openDatabase, rebuildDatabase, requestResult, runTransaction } from '@/lib/store/idb';
+import { commitNow, openDatabase, rebuildDatabase, requestResult, runTransaction } from '@/lib/store/idb';
 import { currentVaultKey, onForget, storageEnvironment } from '@/lib/store/runtime';
 import { deepFreeze, sameStructure } from '@/lib/store/structure';
 import { keyForWrite } from '@/lib/store/vaultState';
@@ -140,6 +140,7 @@ export async function writeActivity(prepared: PreparedActivity | null): Promise<
     await runTransaction(db, storeName, 'readwrite', (tx) => {
       const store = tx.objectStore(storeName);
       for (const value of prepared.stored) store.put(value);
+      commitNow(tx);
     }, 'Speichern fehlgeschlagen');
     void pruneActivity(prepared.now);
     notify();

@@ -152,12 +152,12 @@ describe('update queue', () => {
     expect(c.getState().error).toBe('');
   });
 
-  /** Aborts the write transaction once the plan's write has been handed over, so its commit fails. */
+  /** Adds a request that fails to the plan's write, so its transaction fails after the write was handed over. */
   function failCommit(): void {
     const original = FakeObjectStore.prototype.put;
     vi.spyOn(FakeObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, ...args) {
       const request = original.apply(this, args as Parameters<typeof original>);
-      if (args[1] === 'revision') queueMicrotask(() => this.transaction.abort());
+      if (args[1] === 'revision') this.add('taken', 'active');
       return request;
     });
   }

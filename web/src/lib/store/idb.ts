@@ -54,6 +54,11 @@ export function requestResult<T>(request: IDBRequest<T>): Promise<T> {
   });
 }
 
+/** Asks the database to commit the transaction's requests at once rather than after their results are back, where it can. */
+export function commitNow(tx: IDBTransaction): void {
+  if (typeof tx.commit === 'function') tx.commit();
+}
+
 /**
  * Runs work inside one transaction and resolves with its result once the transaction has committed.
  * An error thrown by the work (or recorded through `fail`) aborts the transaction and is raised;

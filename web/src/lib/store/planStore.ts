@@ -4,7 +4,7 @@ import { authEnabled, decryptJson, encryptJson, encryptJsonBytes, isVaultEnvelop
 import { rebuildRestorePoints, reencryptRestorePoints } from '@/lib/backup/restorePoints';
 import { rebuildActivity, reencryptActivity } from '@/lib/activity/log';
 import { lockedOnRead, lockedOnWrite } from './errors';
-import { runTransaction } from './idb';
+import { commitNow, runTransaction } from './idb';
 import { currentVaultKey, onForget, setVaultKey, storageEnvironment } from './runtime';
 import { validatePlan } from './validate';
 import { planJsonBytes, withPlanJsonBytes } from './planJson';
@@ -198,6 +198,7 @@ async function savePlain(transform: PlanTransform, whileCommitting?: WhileCommit
       const next = validatePlan(transform(stored));
       const bytes = planJsonBytes(next);
       saved = { plan: next, bytes, revision: putActive(store, bytes) };
+      commitNow(tx);
       tell(whileCommitting, next);
     };
     store.get(revisionKey).onsuccess = (event) => {
@@ -273,6 +274,7 @@ async function saveEncrypted(transform: PlanTransform, whileCommitting?: WhileCo
           fail(outcome.error);
         } else {
           written = { envelope: outcome.value, revision: putActive(store, outcome.value) };
+          commitNow(tx);
           tell(whileCommitting, next);
         }
       };
