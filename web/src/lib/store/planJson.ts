@@ -11,12 +11,15 @@ import { onForget } from './runtime';
 let itemBytes = new WeakMap<object, Uint8Array>();
 /** The bytes of a long list ("[", records, commas, "]") as spans of kept bytes. */
 let listSpans = new WeakMap<readonly unknown[], readonly Uint8Array[]>();
+/** Buffers written by `ownBytes`: records, each followed by a comma but the last. */
+let listBuffers = new WeakSet<ArrayBufferLike>();
 /** The buffer `withPlanJsonBytes` reuses, while it is not lent out; emptied when the stores forget. */
 let scratch: Uint8Array<ArrayBuffer> | null = null;
 let generation = 0;
 onForget(() => {
   itemBytes = new WeakMap();
   listSpans = new WeakMap();
+  listBuffers = new WeakSet();
   scratch?.fill(0);
   scratch = null;
   generation++;
@@ -58,26 +61,27 @@ function join(spans: readonly Uint8Array[], target: Uint8Array): void {
 }
 
 /**
- * Spans of bytes that merges a record with the one before when both lie side by side, one byte
- * apart, in one buffer: kept records share a buffer only as views made by `ownBytes`, where that
- * byte is the comma between them.
+ * Spans of bytes that merges a record with the one before when both lie side by side in a buffer
+ * of `ownBytes`, one byte apart: that byte is the comma between them.
  */
 class SpanList {
   readonly spans: Uint8Array[] = [];
   private buffer: ArrayBufferLike | null = null;
+  private inList = false;
   private start = 0;
   private end = 0;
 
   push(bytes: Uint8Array): void {
     this.flush();
     this.buffer = bytes.buffer;
+    this.inList = listBuffers.has(bytes.buffer);
     this.start = bytes.byteOffset;
     this.end = bytes.byteOffset + bytes.length;
   }
 
   /** Appends a comma and the record. */
   pushAfterComma(bytes: Uint8Array): void {
-    if (this.buffer === bytes.buffer && this.end + comma.length === bytes.byteOffset) {
+    if (this.inList && this.buffer === bytes.buffer && this.end + comma.length === bytes.byteOffset) {
       this.end = bytes.byteOffset + bytes.length;
       return;
     }
@@ -100,6 +104,7 @@ class SpanList {
 function ownBytes(list: readonly unknown[], spans: readonly Uint8Array[]): Uint8Array {
   const bytes = new Uint8Array(lengthOf(spans));
   join(spans, bytes);
+  listBuffers.add(bytes.buffer);
   let offset = open.length;
   for (const item of list) {
     const length = bytesOfItem(item).length;
