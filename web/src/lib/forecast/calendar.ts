@@ -47,9 +47,13 @@ export function civilParts(text: string): [number, number, number] {
   return [Number(text.slice(0, 4)), Number(text.slice(5, 7)), Number(text.slice(8, 10))];
 }
 
-/** Day number of the same day n months after year/month/day, clamped to the target month's end. */
-export function addMonthsToCivil(year: number, month: number, day: number, n: number): number {
-  const index = year * 12 + (month - 1) + n;
+/** Month index (year × 12 + month − 1) of year/month (1-12). */
+export function monthIndexOf(year: number, month: number): number {
+  return year * 12 + month - 1;
+}
+
+/** Day number of a day of the month with the given index, clamped to the month's end. */
+export function monthDay(index: number, day: number): number {
   const t = index - tableFirstMonth;
   if (t >= 0 && t < tableMonths) {
     const length = monthLengths[t];
@@ -57,6 +61,11 @@ export function addMonthsToCivil(year: number, month: number, day: number, n: nu
   }
   const y = Math.floor(index / 12);
   return clampedDay(y, index - y * 12 + 1, day);
+}
+
+/** Day number of the same day n months after year/month/day, clamped to the target month's end. */
+export function addMonthsToCivil(year: number, month: number, day: number, n: number): number {
+  return monthDay(monthIndexOf(year, month) + n, day);
 }
 
 /** Whole calendar months from one date's month to another's (days ignored). */

@@ -1,5 +1,6 @@
 // Per-day sums of a projection, added up from compact occurrences. The sum and difference arrays
 // are scratch space reused by the next projection; callers copy what they keep.
+import { civilParts, dateText, monthDay, monthIndexOf } from './calendar';
 import type { Occurrence } from './engine';
 import { FlowClass, flowOf, streamAmount, type CompactOccurrences, type Stream } from './engine';
 
@@ -68,42 +69,74 @@ function forEachTarget(sums: DaySums, stream: Stream, add: (target: Float64Array
 }
 
 /**
- * Runs (a day step and one amount) go into difference arrays per step and target: +amount on the
- * first day, −amount one step after the last; a running sum with that stride adds them up.
+ * Runs go into difference arrays per step and target: +amount at the first date, −amount one
+ * step after the last; a running sum with that stride adds them up. Runs of day steps use one
+ * cell per day; runs of month steps a grid of 31 cells per month (one per day of the month),
+ * whose cells go to their days (clamped to month ends) afterwards.
  */
 class RunSums {
-  private readonly runs = new Map<number, Map<Float64Array, Float64Array>>();
-  private readonly confirmed = new Map<number, Float64Array>();
+  private readonly dayRuns = new Map<number, Map<Float64Array, Float64Array>>();
+  private readonly monthRuns = new Map<number, Map<Float64Array, Float64Array>>();
+  private readonly confirmedDays = new Map<number, Float64Array>();
+  private readonly confirmedMonths = new Map<number, Float64Array>();
+  private readonly firstMonth: number;
+  private readonly gridSize: number;
 
   constructor(
     private readonly firstDay: number,
     private readonly span: number,
-  ) {}
+  ) {
+    const [y, m] = civilParts(dateText(firstDay));
+    const [ly, lm] = civilParts(dateText(firstDay + span - 1));
+    this.firstMonth = monthIndexOf(y, m);
+    this.gridSize = (monthIndexOf(ly, lm) - this.firstMonth + 1) * 31;
+  }
 
   add(stream: Stream, target: Float64Array): void {
-    let byTarget = this.runs.get(stream.step);
-    if (!byTarget) this.runs.set(stream.step, (byTarget = new Map()));
+    const runs = stream.months ? this.monthRuns : this.dayRuns;
+    let byTarget = runs.get(stream.step);
+    if (!byTarget) runs.set(stream.step, (byTarget = new Map()));
     let diff = byTarget.get(target);
-    if (!diff) byTarget.set(target, (diff = differencePool.take(this.span)));
+    if (!diff) byTarget.set(target, (diff = this.newDiff(stream)));
     this.mark(diff, stream, stream.amount);
   }
 
   addConfirmed(stream: Stream): void {
-    let diff = this.confirmed.get(stream.step);
-    if (!diff) this.confirmed.set(stream.step, (diff = differencePool.take(this.span)));
+    const runs = stream.months ? this.confirmedMonths : this.confirmedDays;
+    let diff = runs.get(stream.step);
+    if (!diff) runs.set(stream.step, (diff = this.newDiff(stream)));
     this.mark(diff, stream, 1);
   }
 
+  private newDiff(stream: Stream): Float64Array {
+    return differencePool.take(stream.months ? this.gridSize : this.span);
+  }
+
   private mark(diff: Float64Array, stream: Stream, amount: number): void {
-    const first = stream.first - this.firstDay;
-    const after = first + stream.count * stream.step;
+    let first = stream.first - this.firstDay;
+    let after = first + stream.count * stream.step;
+    if (stream.months) {
+      first = (stream.first - this.firstMonth) * 31 + stream.dayOfMonth - 1;
+      after = first + stream.count * stream.step * 31;
+    }
     diff[first] += amount;
-    if (after < this.span) diff[after] -= amount;
+    if (after < (stream.months ? this.gridSize : this.span)) diff[after] -= amount;
+  }
+
+  /** Adds up a grid of month runs and passes each cell's value with its day (from the first). */
+  private eachMonthCell(step: number, diff: Float64Array, visit: (day: number, value: number) => void): void {
+    const stride = step * 31;
+    for (let c = 0, month = this.firstMonth; c < this.gridSize; month++) {
+      for (let dayOfMonth = 1; dayOfMonth <= 31; dayOfMonth++, c++) {
+        if (c >= stride) diff[c] += diff[c - stride];
+        if (diff[c] !== 0) visit(monthDay(month, dayOfMonth) - this.firstDay, diff[c]);
+      }
+    }
   }
 
   finish(confirmedIncome: Uint8Array): void {
     const span = this.span;
-    for (const [step, byTarget] of this.runs) {
+    for (const [step, byTarget] of this.dayRuns) {
       for (const [target, diff] of byTarget) {
         for (let d = 0; d < span; d++) {
           if (d >= step) diff[d] += diff[d - step];
@@ -111,11 +144,23 @@ class RunSums {
         }
       }
     }
-    for (const [step, diff] of this.confirmed) {
+    for (const [step, byTarget] of this.monthRuns) {
+      for (const [target, diff] of byTarget) {
+        this.eachMonthCell(step, diff, (day, value) => {
+          target[day] += value;
+        });
+      }
+    }
+    for (const [step, diff] of this.confirmedDays) {
       for (let d = 0; d < span; d++) {
         if (d >= step) diff[d] += diff[d - step];
         if (diff[d] > 0) confirmedIncome[d] = 1;
       }
+    }
+    for (const [step, diff] of this.confirmedMonths) {
+      this.eachMonthCell(step, diff, (day, value) => {
+        if (value > 0) confirmedIncome[day] = 1;
+      });
     }
   }
 }

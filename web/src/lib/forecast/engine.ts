@@ -2,11 +2,10 @@
 // subscription's billings, each one-off fee, a goal's transfers); a stream's dates are day numbers
 // and its amounts plain numbers in shared typed arrays. Balances are summed straight from these
 // arrays; occurrence objects with their text ids are built only when a list is asked for.
-import { fromDayNumber } from '@/lib/dates';
 import { tr } from '@/lib/i18n';
 import type { Plan, Subscription } from '@/lib/plan';
-import { addMonthsToCivil, civilParts, dateText, monthsBetweenTexts, parseDay } from './calendar';
-import { DayList, seriesDays, seriesStep } from './series';
+import { dateText, monthDay, parseDay } from './calendar';
+import { DayList, Series, seriesDays, seriesStep } from './series';
 import { isInternalRecordId } from './views';
 
 export type OccurrenceKind = 'event' | 'subscription' | 'goal';
@@ -61,37 +60,68 @@ export class Stream {
     /** Items [start, end) in the compact arrays, ascending by day (none for a run). */
     readonly start: number,
     readonly end: number,
-    /** A run instead of items: `count` days from `first`, `step` days apart, each of `amount`. */
-    readonly step = 0,
-    readonly first = 0,
-    readonly count = 0,
-    readonly amount = 0,
-  ) {}
+    run: Run | null = null,
+  ) {
+    if (run) {
+      this.step = run.step;
+      this.months = run.months;
+      this.first = run.first;
+      this.dayOfMonth = run.dayOfMonth;
+      this.count = run.count;
+      this.amount = run.amount;
+    }
+  }
+
+  /** A run instead of items (see `Run`); 0 for items. */
+  readonly step: number = 0;
+  readonly months: boolean = false;
+  readonly first: number = 0;
+  readonly dayOfMonth: number = 0;
+  readonly count: number = 0;
+  readonly amount: number = 0;
 
   get size(): number {
     return this.step ? this.count : this.end - this.start;
   }
 }
 
+/**
+ * `count` dates of one `amount`, `step` days apart from the day `first`, or with `months`,
+ * `step` months apart from the month index `first` on `dayOfMonth` (clamped to month ends).
+ */
+export interface Run {
+  step: number;
+  months: boolean;
+  first: number;
+  dayOfMonth: number;
+  count: number;
+  amount: number;
+}
+
+/** Day of the j-th date of a run. */
+function runDay(stream: Stream, j: number): number {
+  return stream.months ? monthDay(stream.first + j * stream.step, stream.dayOfMonth) : stream.first + j * stream.step;
+}
+
 /** Index of the first day of a stream after `day` (its size when there is none). */
 export function firstAfter(stream: Stream, days: Int32Array, day: number): number {
-  if (stream.step) {
+  if (stream.step && !stream.months) {
     const k = day < stream.first ? 0 : Math.floor((day - stream.first) / stream.step) + 1;
     return Math.min(k, stream.count);
   }
-  let lo = stream.start;
-  let hi = stream.end;
+  let lo = 0;
+  let hi = stream.size;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (days[mid] <= day) lo = mid + 1;
+    if (streamDay(stream, days, mid) <= day) lo = mid + 1;
     else hi = mid;
   }
-  return lo - stream.start;
+  return lo;
 }
 
 /** Day and amount of the j-th occurrence of a stream. */
 export function streamDay(stream: Stream, days: Int32Array, j: number): number {
-  return stream.step ? stream.first + j * stream.step : days[stream.start + j];
+  return stream.step ? runDay(stream, j) : days[stream.start + j];
 }
 
 export function streamAmount(stream: Stream, amounts: Float64Array, j: number): number {
@@ -205,26 +235,61 @@ export function billingCycleStartOf(subscription: Subscription): string {
   return seriesDays(anchor, subscription.billingFrequency, null, nextDay, nextDay, anchorScratch) > 0 ? anchor : next;
 }
 
-/**
- * The parts of a run of `count` days from `first`, `step` days apart, that lie outside every pause:
- * pairs of the first index and the length.
- */
-function runsBetweenPauses(pauses: readonly { startDate: string; endDate: string }[], first: number, count: number, step: number): [number, number][] {
-  if (pauses.length === 0) return [[0, count]];
-  const cut: [number, number][] = [];
+/** Index ranges [from, to) of a series left out: its dates inside a pause, and settled dates. */
+function seriesCuts(
+  series: Series,
+  pauses: readonly { startDate: string; endDate: string }[],
+  settled: ReadonlySet<number> | undefined,
+): [number, number][] {
+  const cuts: [number, number][] = [];
   for (const pause of pauses) {
-    const from = Math.max(0, Math.ceil((parseDay(pause.startDate) - first) / step));
-    const to = Math.min(count - 1, Math.floor((parseDay(pause.endDate) - first) / step));
-    if (from <= to) cut.push([from, to]);
+    const from = parseDay(pause.startDate);
+    const to = parseDay(pause.endDate);
+    if (from <= to) cuts.push([series.firstFrom(from), series.firstFrom(to + 1)]);
   }
-  cut.sort((a, b) => a[0] - b[0]);
-  const runs: [number, number][] = [];
-  let next = 0;
-  for (const [from, to] of cut) {
-    if (from > next) runs.push([next, from - next]);
-    if (to + 1 > next) next = to + 1;
+  if (settled) {
+    for (const day of settled) {
+      const k = series.firstFrom(day);
+      if (series.dayAt(k) === day) cuts.push([k, k + 1]);
+    }
   }
-  if (next < count) runs.push([next, count - next]);
+  return cuts;
+}
+
+/**
+ * The runs of a series over its indices [from, to): the parts outside every cut, split at the
+ * `breaks` (indices where the amount may change); parts of an amount of 0 or less are dropped.
+ */
+function seriesRuns(
+  series: Series,
+  from: number,
+  to: number,
+  cuts: readonly [number, number][],
+  breaks: readonly number[],
+  amountAt: (k: number) => number,
+): Run[] {
+  const bounds = [from, to];
+  for (const [a, b] of cuts) bounds.push(a, b);
+  for (const k of breaks) bounds.push(k);
+  bounds.sort((a, b) => a - b);
+  const { months, step } = series.step;
+  const runs: Run[] = [];
+  let last: Run | null = null;
+  let lastEnd = -1;
+  for (let i = 0; i < bounds.length - 1; i++) {
+    const a = Math.max(from, bounds[i]);
+    const b = Math.min(to, bounds[i + 1]);
+    if (!(b > a) || cuts.some(([c, d]) => a >= c && a < d)) continue;
+    const amount = amountAt(a);
+    if (!(amount > 0)) continue;
+    if (last && lastEnd === a && last.amount === amount) {
+      last.count += b - a;
+    } else {
+      const first = months ? series.startMonth + a * step : series.startDay + a * step;
+      runs.push((last = { step, months, first, dayOfMonth: series.dayOfMonth, count: b - a, amount }));
+    }
+    lastEnd = b;
+  }
   return runs;
 }
 
@@ -234,7 +299,7 @@ const scratchItems = new Items();
 /**
  * The occurrences of a single-account plan (or a plan with only its primary account) in
  * [fromDay, toDay], with estimated expenses scaled by `percent`. Occurrences whose id is in
- * `settled` are left out.
+ * `settled` are left out. Series become runs; one-off payments and fees are items.
  */
 export function collectOccurrences(
   plan: Plan,
@@ -267,52 +332,22 @@ export function collectOccurrences(
       const key = 'event:' + event.id + ':';
       const skip = settledFor(key, '');
       const flow = flowOf(event.id, 'event', event.direction, once);
+      const { title, category, direction } = event;
       if (once) {
         if (skip?.has(onceDay) || pauses.some((pause) => onceDay >= parseDay(pause.startDate) && onceDay <= parseDay(pause.endDate))) continue;
-        streams.push(new Stream('event', event.id, key, '', event.title, event.category, event.direction, estimated, false, flow, items.length, items.length + 1));
+        streams.push(new Stream('event', event.id, key, '', title, category, direction, estimated, false, flow, items.length, items.length + 1));
         items.push(onceDay, amount);
         continue;
       }
-      if (!skip) {
-        // A series in steps of days with one amount is kept as runs, one between two pauses.
-        const step = seriesStep(event.recurrenceType, event.customRecurrenceConfiguration);
-        if (!step) continue;
-        if (!step.months) {
-          const startDay = parseDay(event.startDate);
-          if (startDay > hi) continue;
-          const first = startDay + Math.max(0, Math.ceil((lo - startDay) / step.step)) * step.step;
-          if (first > hi) continue;
-          const count = Math.floor((hi - first) / step.step) + 1;
-          const { title, category, direction } = event;
-          const at = items.length;
-          for (const [from, size] of runsBetweenPauses(pauses, first, count, step.step)) {
-            streams.push(new Stream('event', event.id, key, '', title, category, direction, estimated, false, flow, at, at, step.step, first + from * step.step, size, amount));
-            total += size;
-          }
-          continue;
-        }
-      }
-      const start = items.length;
-      const count = seriesDays(event.startDate, event.recurrenceType, event.customRecurrenceConfiguration, lo, hi, items);
-      if (count === 0) continue;
-      items.amounts.fill(amount, start, items.length);
-      if (pauses.length > 0 || skip) {
-        const pauseStarts = pauses.map((pause) => parseDay(pause.startDate));
-        const pauseEnds = pauses.map((pause) => parseDay(pause.endDate));
-        const days = items.days;
-        let kept = start;
-        outer: for (let i = start; i < items.length; i++) {
-          const day = days[i];
-          for (let p = 0; p < pauseStarts.length; p++) {
-            if (day >= pauseStarts[p] && day <= pauseEnds[p]) continue outer;
-          }
-          if (skip?.has(day)) continue;
-          days[kept++] = day;
-        }
-        items.length = kept;
-      }
-      if (items.length > start) {
-        streams.push(new Stream('event', event.id, key, '', event.title, event.category, event.direction, estimated, false, flow, start, items.length));
+      const step = seriesStep(event.recurrenceType, event.customRecurrenceConfiguration);
+      if (!step) continue;
+      const series = new Series(event.startDate, step);
+      const from = series.firstFrom(lo);
+      const to = series.firstFrom(hi + 1);
+      if (!(to > from)) continue;
+      for (const run of seriesRuns(series, from, to, seriesCuts(series, pauses, skip), [], () => amount)) {
+        streams.push(new Stream('event', event.id, key, '', title, category, direction, estimated, false, flow, 0, 0, run));
+        total += run.count;
       }
     }
 
@@ -324,26 +359,25 @@ export function collectOccurrences(
         : toDay;
       if (!(upper >= lower)) continue;
       const key = 'subscription:' + subscription.id + ':';
+      const { serviceName, category } = subscription;
       const lo = Math.max(lower, parseDay(subscription.nextBillingDate));
-      if (upper >= lo) {
-        const start = items.length;
-        if (seriesDays(billingCycleStartOf(subscription), subscription.billingFrequency, null, lo, upper, items) > 0) {
+      const step = seriesStep(subscription.billingFrequency, null);
+      if (upper >= lo && step) {
+        const series = new Series(billingCycleStartOf(subscription), step);
+        const from = series.firstFrom(lo);
+        const to = series.firstFrom(upper + 1);
+        if (to > from) {
+          // The price changes only where a recurring phase starts or ends.
           const phases = recurringPhases(subscription);
-          const skip = settledFor(key, '');
-          const { days, amounts } = items;
-          let kept = start;
-          for (let i = start; i < items.length; i++) {
-            const day = days[i];
-            const price = priceOnDay(subscription.amountCents, phases, day);
-            if (price > 0 && !skip?.has(day)) {
-              days[kept] = day;
-              amounts[kept++] = price;
-            }
+          const breaks: number[] = [];
+          if (phases) {
+            for (const day of phases.starts) breaks.push(series.firstFrom(day));
+            for (const day of phases.ends) if (day < upper) breaks.push(series.firstFrom(day + 1));
           }
-          items.length = kept;
-          if (kept > start) {
-            const { serviceName, category } = subscription;
-            streams.push(new Stream('subscription', subscription.id, key, '', serviceName, category, 'expense', false, false, FlowClass.subscription, start, kept));
+          const priceAt = (k: number) => priceOnDay(subscription.amountCents, phases, series.dayAt(k));
+          for (const run of seriesRuns(series, from, to, seriesCuts(series, [], settledFor(key, '')), breaks, priceAt)) {
+            streams.push(new Stream('subscription', subscription.id, key, '', serviceName, category, 'expense', false, false, FlowClass.subscription, 0, 0, run));
+            total += run.count;
           }
         }
       }
@@ -355,36 +389,33 @@ export function collectOccurrences(
         if (!(day >= lower && day <= upper)) continue;
         const suffix = ':fee' + index;
         if (settledFor(key, suffix)?.has(day)) continue;
-        const title = subscription.serviceName + tr(' · Einmalige Gebühr', ' · One-off fee');
-        streams.push(
-          new Stream('subscription', subscription.id, key, suffix, title, subscription.category, 'expense', false, true, FlowClass.subscription, items.length, items.length + 1),
-        );
+        const title = serviceName + tr(' · Einmalige Gebühr', ' · One-off fee');
+        streams.push(new Stream('subscription', subscription.id, key, suffix, title, category, 'expense', false, true, FlowClass.subscription, items.length, items.length + 1));
         items.push(day, phase.amountCents);
       }
     }
 
     const balanceDate = plan.account.balanceAsOfDate;
-    const [by, bm, bd] = civilParts(balanceDate);
+    const monthly = new Series(balanceDate, seriesStep('monthly', null)!);
     for (const goal of plan.goals) {
-      const monthly = goal.monthlyContributionCents;
-      if (!goal.transferEnabled || !(monthly > 0)) continue;
-      const lo = Math.max(fromDay, addMonthsToCivil(by, bm, bd, 1));
+      const contribution = goal.monthlyContributionCents;
+      if (!goal.transferEnabled || !(contribution > 0)) continue;
+      const lo = Math.max(fromDay, monthly.dayAt(1));
       const hi = Math.min(toDay, parseDay(goal.targetDate));
       if (!(hi >= lo)) continue;
-      const key = 'goal:' + goal.id + ':';
-      const start = items.length;
-      const skip = settledFor(key, '');
+      // Transfer j (from 1) moves what is left after j − 1 full ones, at most the contribution.
       const left = goal.targetAmountCents - goal.alreadySavedCents;
-      for (let j = Math.max(1, monthsBetweenTexts(balanceDate, fromDayNumber(lo))); ; j++) {
-        const day = addMonthsToCivil(by, bm, bd, j);
-        if (day > hi) break;
-        if (day < lo) continue;
-        const rest = left - (j - 1) * monthly;
-        if (rest <= 0) break;
-        if (!skip?.has(day)) items.push(day, rest < monthly ? rest : monthly);
-      }
-      if (items.length > start) {
-        streams.push(new Stream('goal', goal.id, key, '', goal.title, 'Spartransfer', 'transfer', false, false, FlowClass.transfer, start, items.length));
+      let full = Math.max(0, Math.floor(left / contribution));
+      while (full > 0 && full * contribution > left) full--;
+      while ((full + 1) * contribution <= left) full++;
+      const from = monthly.firstFrom(lo);
+      const to = Math.min(monthly.firstFrom(hi + 1), full + 2);
+      if (!(to > from)) continue;
+      const key = 'goal:' + goal.id + ':';
+      const amountAt = (j: number) => (j <= full ? contribution : left - full * contribution);
+      for (const run of seriesRuns(monthly, from, to, seriesCuts(monthly, [], settledFor(key, '')), [full + 1], amountAt)) {
+        streams.push(new Stream('goal', goal.id, key, '', goal.title, 'Spartransfer', 'transfer', false, false, FlowClass.transfer, 0, 0, run));
+        total += run.count;
       }
     }
   }
@@ -428,8 +459,10 @@ export function materialize(compact: CompactOccurrences): Occurrence[] {
   const span = compact.toDay - fromDay + 1;
   const positions = new Int32Array(span + 1);
   for (const stream of compact.streams) {
-    if (stream.step) {
+    if (stream.step && !stream.months) {
       for (let j = 0, day = stream.first - fromDay + 1; j < stream.count; j++, day += stream.step) positions[day]++;
+    } else if (stream.step) {
+      for (let j = 0; j < stream.count; j++) positions[runDay(stream, j) - fromDay + 1]++;
     } else {
       for (let i = stream.start; i < stream.end; i++) positions[days[i] - fromDay + 1]++;
     }

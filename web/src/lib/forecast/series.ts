@@ -3,7 +3,7 @@
 // and returns to the 31st afterwards.
 import { fromDayNumber } from '@/lib/dates';
 import type { CustomRecurrence, PlanEvent } from '@/lib/plan';
-import { addMonthsToCivil, civilParts, parseDay } from './calendar';
+import { addMonthsToCivil, civilParts, monthDay, monthIndexOf, parseDay } from './calendar';
 
 export type RecurrenceType = PlanEvent['recurrenceType'];
 
@@ -140,4 +140,41 @@ export function seriesDays(
     k++;
   }
   return out.length - before;
+}
+
+// Average days per month, for a first guess of a month index.
+const daysPerMonth = 365.2425 / 12;
+
+/** A recurring series by index: the day of its k-th date (k ≥ 0, counted from the start) and back. */
+export class Series {
+  readonly startDay: number;
+  /** Month index and day of the start, for month steps. */
+  readonly startMonth: number;
+  readonly dayOfMonth: number;
+
+  constructor(
+    startText: string,
+    readonly step: Readonly<SeriesStep>,
+  ) {
+    this.startDay = parseDay(startText);
+    const [y, m, d] = civilParts(startText);
+    this.startMonth = monthIndexOf(y, m);
+    this.dayOfMonth = d;
+  }
+
+  dayAt(k: number): number {
+    return this.step.months ? monthDay(this.startMonth + k * this.step.step, this.dayOfMonth) : this.startDay + k * this.step.step;
+  }
+
+  /** The smallest index whose day is on or after `day` (0 for a day on or before the start, or NaN). */
+  firstFrom(day: number): number {
+    if (!(day > this.startDay)) return 0;
+    const step = this.step.step;
+    if (!this.step.months) return Math.ceil((day - this.startDay) / step);
+    // The guess is off by at most one date either way.
+    let k = Math.max(0, Math.floor((day - this.startDay) / (step * daysPerMonth)));
+    while (k > 0 && this.dayAt(k - 1) >= day) k--;
+    while (this.dayAt(k) < day) k++;
+    return k;
+  }
 }
