@@ -21,7 +21,15 @@ import {
 import { daySums, type DaySums, type OpenItemParts } from './forecast/daySums';
 import { markScenario, windowDay } from './forecast/lists';
 import { seriesStep } from './forecast/series';
-import { applyScenario, isInternalRecordId, primaryAccountView, settledOccurrenceIds } from './forecast/views';
+import {
+  applyScenario,
+  internalEvents,
+  internalTitles,
+  isInternalRecordId,
+  primaryAccountView,
+  primaryViewWithoutFlows,
+  settledOccurrenceIds,
+} from './forecast/views';
 
 export { goalSavedOnAccount } from './forecast/earmarks';
 
@@ -153,7 +161,10 @@ function project(plan: Plan, endDay: number, changes: readonly ScenarioChange[] 
 }
 
 function computeProjection(plan: Plan, endDay: number, changes: readonly ScenarioChange[] | null, percent: number): Projection {
-  const view = primaryAccountView(plan);
+  // Without changes, transfer legs and loan flows are summed from their records, and their
+  // events are made only for the occurrence list. (Changes may replace or pause those events.)
+  const changed = changes !== null && changes.length > 0;
+  const { view, flows } = changed ? { view: primaryAccountView(plan), flows: null } : primaryViewWithoutFlows(plan);
   const scenarioView = applyScenario(view, changes);
   const account = view.account;
   const balanceDate = account.balanceAsOfDate;
@@ -164,9 +175,9 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
   const lastDay = end - 1;
   const span = end - firstDay;
 
-  const open = openItemParts(view, changes, percent);
+  const open = openItemParts(view, changes, percent, flows);
   const settled = indexSettled(settledOccurrenceIds(view));
-  const compact = collectOccurrences(scenarioView, firstDay, lastDay, percent, settled);
+  const compact = collectOccurrences(scenarioView, firstDay, lastDay, percent, settled, flows);
   const onceIds = () => onceEventIds(scenarioView.events, open);
   const sums = daySums(compact, open, onceIds, firstDay, span);
   const walk = walkDays(sums, account.openingBalanceCents, balanceDate, firstDay);
@@ -174,13 +185,22 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
 
   // The list is built on first read, from the changes as they were now.
   const changeList = changes ? [...changes] : null;
-  const base = changes && changes.length > 0 ? () => collectOccurrences(view, firstDay, lastDay, percent, settled) : null;
+  const base = changed ? () => collectOccurrences(view, firstDay, lastDay, percent, settled) : null;
   let list: Occurrence[] | null = null;
+  // The events of transfers and loans are titled in the language of now, like the fees.
+  const titles = flows ? internalTitles() : null;
+  const buildList = (): Occurrence[] => {
+    if (!flows || !titles) return occurrenceList(compact, () => openItemOccurrences(view, changeList, percent), base, balanceDate);
+    const internal = internalEvents(flows, account.id, titles);
+    const flowsOnly = collectOccurrences({ ...view, events: internal, subscriptions: [], goals: [] }, firstDay, lastDay, percent, settled);
+    const full: Plan = { ...view, events: view.events.concat(internal) };
+    return occurrenceList(compact, () => openItemOccurrences(full, null, percent), null, balanceDate, flowsOnly);
+  };
   const projection: Projection = {
     days: walk.days,
     months: walk.months,
     get occurrences(): Occurrence[] {
-      return (list ??= occurrenceList(compact, () => openItemOccurrences(view, changeList, percent), base, balanceDate));
+      return (list ??= buildList());
     },
     set occurrences(value: Occurrence[]) {
       list = value;
@@ -344,8 +364,10 @@ function occurrenceList(
   openItemList: () => Occurrence[],
   base: (() => CompactOccurrences) | null,
   balanceDate: string,
+  flowsOnly: CompactOccurrences | null = null,
 ): Occurrence[] {
-  const main = materialize(compact);
+  let main = materialize(compact);
+  if (flowsOnly) main = mergeSorted(main, materialize(flowsOnly));
   if (base) markScenario(main, materialize(base()));
   const openItems = openItemList();
   if (!openItems.length) return main;
@@ -353,6 +375,19 @@ function occurrenceList(
   while (onFirstDay < main.length && main[onFirstDay].date === balanceDate) onFirstDay++;
   const first = openItems.concat(main.slice(0, onFirstDay)).sort(compareOccurrences);
   return onFirstDay ? first.concat(main.slice(onFirstDay)) : first.concat(main);
+}
+
+/** Two sorted occurrence lists as one; on a tie the first list's goes first. */
+function mergeSorted(a: Occurrence[], b: Occurrence[]): Occurrence[] {
+  if (!b.length) return a;
+  const result = new Array<Occurrence>(a.length + b.length);
+  let i = 0;
+  let j = 0;
+  let k = 0;
+  while (i < a.length && j < b.length) result[k++] = compareOccurrences(b[j], a[i]) < 0 ? b[j++] : a[i++];
+  while (i < a.length) result[k++] = a[i++];
+  while (j < b.length) result[k++] = b[j++];
+  return result;
 }
 
 function validPercent(percent: number): number {

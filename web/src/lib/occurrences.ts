@@ -182,14 +182,17 @@ export function openItemOccurrences(plan: Plan, changes: readonly ScenarioChange
   return result.concat(pendingBookings(view));
 }
 
-/** The open items of a single-account view as `openItemOccurrences` finds them, without the overdue items' objects. */
-export function openItemParts(view: Plan, changes: readonly ScenarioChange[] | null, percent: number): OpenItemParts {
+/**
+ * The open items of a single-account view as `openItemOccurrences` finds them, without the
+ * overdue items' objects; `flows` as for `collectOccurrences`.
+ */
+export function openItemParts(view: Plan, changes: readonly ScenarioChange[] | null, percent: number, flows: Plan | null = null): OpenItemParts {
   const chunks = overdueChunks(view);
   const overdue: CompactOccurrences[] = [];
   if (chunks.length) {
     const settled = indexSettled(settledOccurrenceIds(view, view.account.id));
     const scenarioView = applyScenario(view, changes);
-    for (const [from, to] of chunks) overdue.push(collectOccurrences(scenarioView, from, to, percent, settled));
+    for (const [from, to] of chunks) overdue.push(collectOccurrences(scenarioView, from, to, percent, settled, flows));
   }
   return { overdue, pending: pendingBookings(view) };
 }

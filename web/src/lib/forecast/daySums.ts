@@ -2,7 +2,7 @@
 // are scratch space reused by the next projection; callers copy what they keep.
 import { civilParts, dateText, monthDay, monthIndexOf } from './calendar';
 import type { Occurrence } from './engine';
-import { FlowClass, flowOf, streamAmount, type CompactOccurrences, type Stream } from './engine';
+import { FlowClass, flowOf, streamAmount, type CompactOccurrences, type FlowItems, type Stream } from './engine';
 
 export interface DaySums {
   /** Days covered, from the first. */
@@ -165,6 +165,11 @@ class RunSums {
   }
 }
 
+function addFlows(target: Float64Array, flows: FlowItems, firstDay: number): void {
+  const { days, amounts } = flows;
+  for (let i = 0; i < days.length; i++) target[days[i] - firstDay] += amounts[i];
+}
+
 /** Open items in the form their sums need: the overdue chunks as compact occurrences and the pending bookings. */
 export interface OpenItemParts {
   /** One per chunk, settled occurrences left out; income among them is no open item. */
@@ -204,6 +209,7 @@ function addOpenItem(sums: DaySums, flow: number, amount: number, estimated: boo
 /** Open items all fall on the first day; a record counts as one-off by `onceIds`. */
 function addOpenItems(sums: DaySums, open: OpenItemParts, onceIds: ReadonlySet<string>): void {
   for (const compact of open.overdue) {
+    for (const amount of compact.flowsOut.amounts) addOpenItem(sums, FlowClass.transfer, amount, false);
     for (const stream of compact.streams) {
       if (stream.direction === 'income') continue;
       let total = 0;
@@ -258,6 +264,10 @@ export function daySums(
     forEachTarget(sums, stream, stream.step ? addRun : addItems);
   }
   runs.finish(sums.confirmedIncome);
-  if (open.overdue.some((chunk) => chunk.streams.length > 0) || open.pending.length) addOpenItems(sums, open, onceIds());
+  addFlows(sums.transfer, compact.flowsOut, firstDay);
+  addFlows(sums.internalIncome, compact.flowsIn, firstDay);
+  if (open.overdue.some((chunk) => chunk.streams.length > 0 || chunk.flowsOut.days.length > 0) || open.pending.length) {
+    addOpenItems(sums, open, onceIds());
+  }
   return sums;
 }

@@ -6,7 +6,7 @@ import { tr } from '@/lib/i18n';
 import type { Plan, Subscription } from '@/lib/plan';
 import { dateText, monthDay, parseDay } from './calendar';
 import { DayList, Series, seriesDays, seriesStep } from './series';
-import { isInternalRecordId } from './views';
+import { forEachInternalFlow, internalFlowId, isInternalRecordId } from './views';
 
 export type OccurrenceKind = 'event' | 'subscription' | 'goal';
 export type OccurrenceDirection = 'income' | 'expense' | 'transfer';
@@ -128,13 +128,26 @@ export function streamAmount(stream: Stream, amounts: Float64Array, j: number): 
   return stream.step ? stream.amount : amounts[stream.start + j];
 }
 
+/** Days and amounts of the items of one kind of internal flow. */
+export interface FlowItems {
+  days: Int32Array;
+  amounts: Float64Array;
+}
+
 export interface CompactOccurrences {
   fromDay: number;
   toDay: number;
   streams: Stream[];
   days: Int32Array;
   amounts: Float64Array;
+  /** Occurrences of the streams. */
   length: number;
+  /**
+   * Transfer legs and loan flows taken straight from their records (going out, coming in) when
+   * the plan was a view without their events; they count in the sums but have no occurrences here.
+   */
+  flowsOut: FlowItems;
+  flowsIn: FlowItems;
 }
 
 export function flowOf(recordId: string, kind: OccurrenceKind, direction: OccurrenceDirection, once: boolean): number {
@@ -295,11 +308,19 @@ function seriesRuns(
 
 const anchorScratch = new DayList();
 const scratchItems = new Items();
+const scratchOut = new Items();
+const scratchIn = new Items();
+
+function copyItems(items: Items): FlowItems {
+  return { days: items.days.slice(0, items.length), amounts: items.amounts.slice(0, items.length) };
+}
 
 /**
  * The occurrences of a single-account plan (or a plan with only its primary account) in
  * [fromDay, toDay], with estimated expenses scaled by `percent`. Occurrences whose id is in
- * `settled` are left out. Series become runs; one-off payments and fees are items.
+ * `settled` are left out. Series become runs; one-off payments and fees are items. With `flows`,
+ * the plan is a view without the events of transfers and loans, whose flows are taken from
+ * the records of `flows` instead.
  */
 export function collectOccurrences(
   plan: Plan,
@@ -307,9 +328,12 @@ export function collectOccurrences(
   toDay: number,
   percent: number,
   settled: SettledIndex | null,
+  flows: Plan | null = null,
 ): CompactOccurrences {
   const items = scratchItems;
   items.clear();
+  scratchOut.clear();
+  scratchIn.clear();
   let total = 0;
   const streams: Stream[] = [];
   const settledFor = (key: string, suffix: string) => settled?.get(key)?.get(suffix);
@@ -420,9 +444,19 @@ export function collectOccurrences(
     }
   }
 
+  if (flows && toDay >= fromDay) {
+    // As the one-off events of the view would be.
+    forEachInternalFlow(flows, plan.account.id, (leg, record, repayment, income, amount, date) => {
+      const day = parseDay(date);
+      if (!(amount > 0 && day >= fromDay && day <= toDay)) return;
+      if (settled && settledFor('event:' + internalFlowId(leg, record, repayment) + ':', '')?.has(day)) return;
+      (income ? scratchIn : scratchOut).push(day, amount);
+    });
+  }
+
   // The scratch arrays are reused by the next call; the result keeps exact copies.
-  const days = items.days.slice(0, items.length);
-  return { fromDay, toDay, streams, days, amounts: items.amounts.slice(0, items.length), length: total + items.length };
+  const { days, amounts } = copyItems(items);
+  return { fromDay, toDay, streams, days, amounts, length: total + items.length, flowsOut: copyItems(scratchOut), flowsIn: copyItems(scratchIn) };
 }
 
 function compareText(a: string, b: string): number {

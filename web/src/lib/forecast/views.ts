@@ -2,7 +2,7 @@
 // and what-if changes applied to a copy of a plan.
 import { currentLanguage, tr } from '@/lib/i18n';
 import { KeptValues } from './kept';
-import type { Account, Goal, Plan, PlanEvent, ScenarioChange, Subscription } from '@/lib/plan';
+import type { Account, Goal, Loan, Plan, PlanEvent, Repayment, ScenarioChange, Subscription, Transfer } from '@/lib/plan';
 
 /** Prefix of the synthetic records made for loans and their repayments. */
 export const loanIdPrefix = 'loan-';
@@ -114,60 +114,94 @@ function accountNames(plan: Plan): Map<string, string> {
   return names;
 }
 
-/** The legs of the plan's transfers that leave or reach the account, in list order. */
-function transferEvents(plan: Plan, accountId: string): PlanEvent[] {
-  const events: PlanEvent[] = [];
-  const names = accountNames(plan);
-  const nameOf = (id: string) => names.get(id) ?? tr('Konto', 'Account');
-  const to = tr('Umbuchung an ', 'Transfer to ');
-  const from = tr('Umbuchung von ', 'Transfer from ');
-  const category = 'Umbuchung';
-  for (const transfer of plan.transfers ?? []) {
-    const { id, amountCents, createdAt, updatedAt } = transfer;
-    if (transfer.fromAccountId === accountId) {
-      const title = syntheticTitle(to, nameOf(transfer.toAccountId));
-      events.push(syntheticEvent(transferIdPrefix + 'out-' + id, title, category, 'expense', amountCents, transfer.date, accountId, createdAt, updatedAt));
-    }
-    if (transfer.toAccountId === accountId) {
-      const title = syntheticTitle(from, nameOf(transfer.fromAccountId));
-      events.push(syntheticEvent(transferIdPrefix + 'in-' + id, title, category, 'income', amountCents, transfer.arrivalDate, accountId, createdAt, updatedAt));
-    }
-  }
-  return events;
-}
+/** Which money flow of a transfer or loan a synthetic record stands for. */
+export type InternalLeg = 'out' | 'in' | 'issue' | 'repay';
 
-/** The issues and repayments of the plan's loans (not cancelled) that touch the account, in list order. */
-function loanEvents(plan: Plan, accountId: string): PlanEvent[] {
-  const events: PlanEvent[] = [];
-  const lentTo = tr('Verliehen an ', 'Lent to ');
-  const borrowedFrom = tr('Geliehen von ', 'Borrowed from ');
-  const repaidFrom = tr('Rückzahlung von ', 'Repayment from ');
-  const repaidTo = tr('Rückzahlung an ', 'Repayment to ');
-  const category = 'Darlehen';
+/**
+ * Visits the legs of the plan's transfers that leave or reach the account, then the issues and
+ * repayments of its loans (not cancelled) that touch it, in list order: the synthetic events
+ * of the account's view.
+ */
+export function forEachInternalFlow(
+  plan: Plan,
+  accountId: string,
+  visit: (leg: InternalLeg, record: Transfer | Loan, repayment: Repayment | null, income: boolean, amountCents: number, date: string) => void,
+): void {
+  for (const transfer of plan.transfers ?? []) {
+    if (transfer.fromAccountId === accountId) visit('out', transfer, null, false, transfer.amountCents, transfer.date);
+    if (transfer.toAccountId === accountId) visit('in', transfer, null, true, transfer.amountCents, transfer.arrivalDate);
+  }
   for (const loan of plan.loans ?? []) {
     if (loan.status === 'cancelled') continue;
     const lent = loan.direction === 'lent';
-    const { createdAt, updatedAt } = loan;
-    if (loan.accountId === accountId) {
-      const title = syntheticTitle(lent ? lentTo : borrowedFrom, loan.counterparty);
-      const id = loanIdPrefix + 'issue-' + loan.id;
-      events.push(syntheticEvent(id, title, category, lent ? 'expense' : 'income', loan.principalCents, loan.date, accountId, createdAt, updatedAt));
-    }
+    if (loan.accountId === accountId) visit('issue', loan, null, !lent, loan.principalCents, loan.date);
     for (const repayment of loan.repayments ?? []) {
-      if (repayment.accountId !== accountId) continue;
-      const title = syntheticTitle(lent ? repaidFrom : repaidTo, loan.counterparty);
-      const id = loanIdPrefix + 'repay-' + loan.id + '-' + repayment.id;
-      events.push(syntheticEvent(id, title, category, lent ? 'income' : 'expense', repayment.amountCents, repayment.date, accountId, createdAt, updatedAt));
+      if (repayment.accountId === accountId) visit('repay', loan, repayment, lent, repayment.amountCents, repayment.date);
     }
   }
+}
+
+/** Record id of the synthetic event of a transfer leg or loan flow. */
+export function internalFlowId(leg: InternalLeg, record: Transfer | Loan, repayment: Repayment | null): string {
+  if (leg === 'out' || leg === 'in') return transferIdPrefix + leg + '-' + record.id;
+  if (leg === 'issue') return loanIdPrefix + 'issue-' + record.id;
+  return loanIdPrefix + 'repay-' + record.id + '-' + repayment?.id;
+}
+
+/** The words the titles of synthetic events are made of, in one language. */
+export interface InternalTitles {
+  to: string;
+  from: string;
+  lentTo: string;
+  borrowedFrom: string;
+  repaidFrom: string;
+  repaidTo: string;
+  account: string;
+}
+
+/** The words of synthetic event titles in the current language. */
+export function internalTitles(): InternalTitles {
+  return {
+    to: tr('Umbuchung an ', 'Transfer to '),
+    from: tr('Umbuchung von ', 'Transfer from '),
+    lentTo: tr('Verliehen an ', 'Lent to '),
+    borrowedFrom: tr('Geliehen von ', 'Borrowed from '),
+    repaidFrom: tr('Rückzahlung von ', 'Repayment from '),
+    repaidTo: tr('Rückzahlung an ', 'Repayment to '),
+    account: tr('Konto', 'Account'),
+  };
+}
+
+/** The synthetic events of the account's transfer legs and loan flows. */
+export function internalEvents(plan: Plan, accountId: string, titles: InternalTitles = internalTitles()): PlanEvent[] {
+  const events: PlanEvent[] = [];
+  const names = accountNames(plan);
+  const nameOf = (id: string) => names.get(id) ?? titles.account;
+  const { to, from, lentTo, borrowedFrom, repaidFrom, repaidTo } = titles;
+  forEachInternalFlow(plan, accountId, (leg, record, repayment, income, amountCents, date) => {
+    let title: string;
+    let category = 'Darlehen';
+    if (leg === 'out' || leg === 'in') {
+      const transfer = record as Transfer;
+      title = leg === 'out' ? syntheticTitle(to, nameOf(transfer.toAccountId)) : syntheticTitle(from, nameOf(transfer.fromAccountId));
+      category = 'Umbuchung';
+    } else {
+      const lent = (record as Loan).direction === 'lent';
+      const prefix = leg === 'issue' ? (lent ? lentTo : borrowedFrom) : lent ? repaidFrom : repaidTo;
+      title = syntheticTitle(prefix, (record as Loan).counterparty);
+    }
+    const id = internalFlowId(leg, record, repayment);
+    events.push(syntheticEvent(id, title, category, income ? 'income' : 'expense', amountCents, date, accountId, record.createdAt, record.updatedAt));
+  });
   return events;
 }
 
-function buildView(plan: Plan, accountId: string): Plan {
+/** The view of an account; without `internal`, its events leave out the synthetic ones of transfers and loans. */
+function buildView(plan: Plan, accountId: string, internal = true): Plan {
   const account = findAccount(plan, accountId);
   if (!account) throw new Error(tr('Unbekanntes Konto.', 'Unknown account.'));
   const primaryId = primaryIdOf(plan);
-  const synthetic = transferEvents(plan, accountId).concat(loanEvents(plan, accountId));
+  const synthetic = internal ? internalEvents(plan, accountId) : [];
   const ownEvents = plan.events.filter((event) => event.accountId === accountId);
   const ofAccount = (record: { accountId?: string | null }) => (record.accountId ?? primaryId) === accountId;
   const view: Plan = {
@@ -185,10 +219,21 @@ function buildView(plan: Plan, accountId: string): Plan {
   return view;
 }
 
+function isSingleAccount(plan: Plan): boolean {
+  return !(plan.accounts ?? []).length && !(plan.transfers ?? []).length && !(plan.loans ?? []).length;
+}
+
 /** The plan itself when it has one account and no transfers or loans, else the primary account's view. */
 export function primaryAccountView(plan: Plan): Plan {
-  if (!(plan.accounts ?? []).length && !(plan.transfers ?? []).length && !(plan.loans ?? []).length) return plan;
-  return accountView(plan, plan.account.id);
+  return isSingleAccount(plan) ? plan : accountView(plan, plan.account.id);
+}
+
+/**
+ * `primaryAccountView` without the synthetic events of transfers and loans, for sums that take
+ * those flows from `flows`, the plan they come from (null when the plan is its own view).
+ */
+export function primaryViewWithoutFlows(plan: Plan): { view: Plan; flows: Plan | null } {
+  return isSingleAccount(plan) ? { view: plan, flows: null } : { view: buildView(plan, plan.account.id, false), flows: plan };
 }
 
 function withoutId<T extends { id: string }>(list: readonly T[], id: string): T[] {
