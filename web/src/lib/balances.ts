@@ -13,6 +13,7 @@ import {
   compareOccurrences,
   firstAfter,
   indexSettled,
+  joinCompact,
   materialize,
   streamAmount,
   streamDay,
@@ -194,7 +195,10 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
     const internal = internalEvents(flows, account.id, titles);
     const flowsOnly = collectOccurrences({ ...view, events: internal, subscriptions: [], goals: [] }, firstDay, lastDay, percent, settled);
     const full: Plan = { ...view, events: view.events.concat(internal) };
-    return occurrenceList(compact, () => openItemOccurrences(full, null, percent), null, balanceDate, flowsOnly);
+    // The flows become occurrences of their own.
+    const none = { days: new Int32Array(0), amounts: new Float64Array(0) };
+    const all = joinCompact({ ...compact, flowsOut: none, flowsIn: none }, flowsOnly);
+    return occurrenceList(all, () => openItemOccurrences(full, null, percent), null, balanceDate);
   };
   const projection: Projection = {
     days: walk.days,
@@ -364,10 +368,8 @@ function occurrenceList(
   openItemList: () => Occurrence[],
   base: (() => CompactOccurrences) | null,
   balanceDate: string,
-  flowsOnly: CompactOccurrences | null = null,
 ): Occurrence[] {
-  let main = materialize(compact);
-  if (flowsOnly) main = mergeSorted(main, materialize(flowsOnly));
+  const main = materialize(compact);
   if (base) markScenario(main, materialize(base()));
   const openItems = openItemList();
   if (!openItems.length) return main;
@@ -375,19 +377,6 @@ function occurrenceList(
   while (onFirstDay < main.length && main[onFirstDay].date === balanceDate) onFirstDay++;
   const first = openItems.concat(main.slice(0, onFirstDay)).sort(compareOccurrences);
   return onFirstDay ? first.concat(main.slice(onFirstDay)) : first.concat(main);
-}
-
-/** Two sorted occurrence lists as one; on a tie the first list's goes first. */
-function mergeSorted(a: Occurrence[], b: Occurrence[]): Occurrence[] {
-  if (!b.length) return a;
-  const result = new Array<Occurrence>(a.length + b.length);
-  let i = 0;
-  let j = 0;
-  let k = 0;
-  while (i < a.length && j < b.length) result[k++] = compareOccurrences(b[j], a[i]) < 0 ? b[j++] : a[i++];
-  while (i < a.length) result[k++] = a[i++];
-  while (j < b.length) result[k++] = b[j++];
-  return result;
 }
 
 function validPercent(percent: number): number {
@@ -610,13 +599,15 @@ function nextIncomeDate(projection: Projection, start: string, windowEnd: string
  * projection that covers the twelve months from the balance date is reused.
  */
 export function safeToSpend(plan: Plan, projection?: Projection | null, from?: string | null): SafeToSpend {
-  const view = primaryAccountView(plan);
+  // Transfer legs and loan flows count only through the projection's days, so a view without
+  // their events will do (unless the plan is frozen: then its whole view is kept already).
+  const view = Object.isFrozen(plan) ? primaryAccountView(plan) : primaryViewWithoutFlows(plan).view;
   const balanceDate = view.account.balanceAsOfDate;
   const startDate = from && windowDay(from) > parseDay(balanceDate) ? from : balanceDate;
   const windowEnd = addDays(addMonths(startDate, 12), -1);
   let p = projection;
   if (!(p && p.days.length > 0 && p.days[0].date <= balanceDate && p.days[p.days.length - 1].date >= windowEnd)) {
-    p = projectThrough(view, windowEnd);
+    p = projectThrough(plan, windowEnd);
   }
   const days = p.days;
   const firstDay = days.length ? parseDay(days[0].date) : Number.NaN;

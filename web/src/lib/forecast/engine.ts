@@ -459,6 +459,36 @@ export function collectOccurrences(
   return { fromDay, toDay, streams, days, amounts, length: total + items.length, flowsOut: copyItems(scratchOut), flowsIn: copyItems(scratchIn) };
 }
 
+function concatItems(x: FlowItems, y: FlowItems): FlowItems {
+  const days = new Int32Array(x.days.length + y.days.length);
+  days.set(x.days);
+  days.set(y.days, x.days.length);
+  const amounts = new Float64Array(days.length);
+  amounts.set(x.amounts);
+  amounts.set(y.amounts, x.amounts.length);
+  return { days, amounts };
+}
+
+/** Two compact forms of one window as one: the streams of `a`, then those of `b`. */
+export function joinCompact(a: CompactOccurrences, b: CompactOccurrences): CompactOccurrences {
+  const offset = a.days.length;
+  const moved = b.streams.map(
+    (s) =>
+      new Stream(s.kind, s.recordId, s.key, s.suffix, s.title, s.category, s.direction, s.estimated, s.fee, s.flow, s.start + offset, s.end + offset, s.step ? s : null),
+  );
+  const { days, amounts } = concatItems(a, b);
+  return {
+    fromDay: a.fromDay,
+    toDay: a.toDay,
+    streams: a.streams.concat(moved),
+    days,
+    amounts,
+    length: a.length + b.length,
+    flowsOut: concatItems(a.flowsOut, b.flowsOut),
+    flowsIn: concatItems(a.flowsIn, b.flowsIn),
+  };
+}
+
 function compareText(a: string, b: string): number {
   return a < b ? -1 : a > b ? 1 : 0;
 }
