@@ -1,5 +1,6 @@
-// Per-day sums of a projection, added up from compact occurrences. The sum and difference arrays
-// are scratch space reused by the next projection; callers copy what they keep.
+// Per-day sums of a projection, added up from compact occurrences. Each occurrence goes to one
+// part (its flow class, estimated expenses apart); the sums of a day are made from its parts.
+// The arrays are scratch space reused by the next projection; callers copy what they keep.
 import { civilParts, dateText, monthDay, monthIndexOf } from './calendar';
 import type { Occurrence } from './engine';
 import { FlowClass, flowOf, streamAmount, type CompactOccurrences, type FlowItems, type Stream } from './engine';
@@ -44,39 +45,24 @@ class ScratchPool {
 const sumPool = new ScratchPool();
 const differencePool = new ScratchPool();
 
-/** The sum of a stream's kind of expense. */
-function kindSumOf(sums: DaySums, stream: Stream): Float64Array {
-  return stream.flow === FlowClass.subscription ? sums.subscription : stream.flow === FlowClass.oneTime ? sums.oneTime : sums.recurring;
-}
+// Parts 0-5 are the flow classes; an estimated expense goes to its class's part + 6.
+const partCount = 12;
+const estimatedPart = 6;
 
-/** Calls `add` with each sum a stream's amounts go to, in order. */
-function forEachTarget(sums: DaySums, stream: Stream, add: (target: Float64Array) => void): void {
-  switch (stream.flow) {
-    case FlowClass.internalIncome:
-      add(sums.internalIncome);
-      return;
-    case FlowClass.transfer:
-      add(sums.transfer);
-      return;
-    case FlowClass.income:
-      add(sums.income);
-      return;
-    default:
-      add(sums.expense);
-      add(kindSumOf(sums, stream));
-      if (stream.estimated) add(sums.estimated);
-  }
+function partOf(flow: number, estimated: boolean): number {
+  return estimated && flow >= FlowClass.subscription ? flow + estimatedPart : flow;
 }
 
 /**
- * Runs go into difference arrays per step and target: +amount at the first date, −amount one
+ * Runs go into difference arrays per step and part: +amount at the first date, −amount one
  * step after the last; a running sum with that stride adds them up. Runs of day steps use one
  * cell per day; runs of month steps a grid of 31 cells per month (one per day of the month),
  * whose cells go to their days (clamped to month ends) afterwards.
  */
 class RunSums {
-  private readonly dayRuns = new Map<number, Map<Float64Array, Float64Array>>();
-  private readonly monthRuns = new Map<number, Map<Float64Array, Float64Array>>();
+  /** Difference arrays by step in days or months and part (`key`). */
+  private readonly dayRuns = new Map<number, Float64Array>();
+  private readonly monthRuns = new Map<number, Float64Array>();
   private readonly confirmedDays = new Map<number, Float64Array>();
   private readonly confirmedMonths = new Map<number, Float64Array>();
   private readonly firstMonth: number;
@@ -92,27 +78,18 @@ class RunSums {
     this.gridSize = (monthIndexOf(ly, lm) - this.firstMonth + 1) * 31;
   }
 
-  add(stream: Stream, target: Float64Array): void {
-    const runs = stream.months ? this.monthRuns : this.dayRuns;
-    let byTarget = runs.get(stream.step);
-    if (!byTarget) runs.set(stream.step, (byTarget = new Map()));
-    let diff = byTarget.get(target);
-    if (!diff) byTarget.set(target, (diff = this.newDiff(stream)));
-    this.mark(diff, stream, stream.amount);
+  add(stream: Stream, part: number): void {
+    this.mark(stream.months ? this.monthRuns : this.dayRuns, stream.step * partCount + part, stream, stream.amount);
   }
 
   addConfirmed(stream: Stream): void {
-    const runs = stream.months ? this.confirmedMonths : this.confirmedDays;
-    let diff = runs.get(stream.step);
-    if (!diff) runs.set(stream.step, (diff = this.newDiff(stream)));
-    this.mark(diff, stream, 1);
+    this.mark(stream.months ? this.confirmedMonths : this.confirmedDays, stream.step, stream, 1);
   }
 
-  private newDiff(stream: Stream): Float64Array {
-    return differencePool.take(stream.months ? this.gridSize : this.span);
-  }
-
-  private mark(diff: Float64Array, stream: Stream, amount: number): void {
+  private mark(diffs: Map<number, Float64Array>, key: number, stream: Stream, amount: number): void {
+    const size = stream.months ? this.gridSize : this.span;
+    let diff = diffs.get(key);
+    if (!diff) diffs.set(key, (diff = differencePool.take(size)));
     let first = stream.first - this.firstDay;
     let after = first + stream.count * stream.step;
     if (stream.months) {
@@ -120,54 +97,42 @@ class RunSums {
       after = first + stream.count * stream.step * 31;
     }
     diff[first] += amount;
-    if (after < (stream.months ? this.gridSize : this.span)) diff[after] -= amount;
+    if (after < size) diff[after] -= amount;
   }
 
-  /** Adds up a grid of month runs and passes each cell's value with its day (from the first). */
-  private eachMonthCell(step: number, diff: Float64Array, visit: (day: number, value: number) => void): void {
+  /** Adds up a difference array of day runs into `target` (days from the first). */
+  private sumDays(step: number, diff: Float64Array, target: Float64Array | Uint8Array): void {
+    const flags = target instanceof Uint8Array;
+    for (let d = 0; d < this.span; d++) {
+      if (d >= step) diff[d] += diff[d - step];
+      if (diff[d] === 0) continue;
+      if (flags) target[d] = 1;
+      else target[d] += diff[d];
+    }
+  }
+
+  /** The same for a grid of month runs: each cell's value goes to its day. */
+  private sumMonths(step: number, diff: Float64Array, target: Float64Array | Uint8Array): void {
+    const flags = target instanceof Uint8Array;
     const stride = step * 31;
     for (let c = 0, month = this.firstMonth; c < this.gridSize; month++) {
       for (let dayOfMonth = 1; dayOfMonth <= 31; dayOfMonth++, c++) {
         if (c >= stride) diff[c] += diff[c - stride];
-        if (diff[c] !== 0) visit(monthDay(month, dayOfMonth) - this.firstDay, diff[c]);
+        if (diff[c] === 0) continue;
+        const day = monthDay(month, dayOfMonth) - this.firstDay;
+        if (flags) target[day] = 1;
+        else target[day] += diff[c];
       }
     }
   }
 
-  finish(confirmedIncome: Uint8Array): void {
-    const span = this.span;
-    for (const [step, byTarget] of this.dayRuns) {
-      for (const [target, diff] of byTarget) {
-        for (let d = 0; d < span; d++) {
-          if (d >= step) diff[d] += diff[d - step];
-          target[d] += diff[d];
-        }
-      }
-    }
-    for (const [step, byTarget] of this.monthRuns) {
-      for (const [target, diff] of byTarget) {
-        this.eachMonthCell(step, diff, (day, value) => {
-          target[day] += value;
-        });
-      }
-    }
-    for (const [step, diff] of this.confirmedDays) {
-      for (let d = 0; d < span; d++) {
-        if (d >= step) diff[d] += diff[d - step];
-        if (diff[d] > 0) confirmedIncome[d] = 1;
-      }
-    }
-    for (const [step, diff] of this.confirmedMonths) {
-      this.eachMonthCell(step, diff, (day, value) => {
-        if (value > 0) confirmedIncome[day] = 1;
-      });
-    }
+  /** Adds the runs to their parts, and marks the days of confirmed income. */
+  finish(parts: readonly Float64Array[], confirmedIncome: Uint8Array): void {
+    for (const [key, diff] of this.dayRuns) this.sumDays(Math.floor(key / partCount), diff, parts[key % partCount]);
+    for (const [key, diff] of this.monthRuns) this.sumMonths(Math.floor(key / partCount), diff, parts[key % partCount]);
+    for (const [step, diff] of this.confirmedDays) this.sumDays(step, diff, confirmedIncome);
+    for (const [step, diff] of this.confirmedMonths) this.sumMonths(step, diff, confirmedIncome);
   }
-}
-
-function addFlows(target: Float64Array, flows: FlowItems, firstDay: number): void {
-  const { days, amounts } = flows;
-  for (let i = 0; i < days.length; i++) target[days[i] - firstDay] += amounts[i];
 }
 
 /** Open items in the form their sums need: the overdue chunks as compact occurrences and the pending bookings. */
@@ -177,50 +142,29 @@ export interface OpenItemParts {
   pending: Occurrence[];
 }
 
-/** Adds an open item's amount to the first day's sums. */
-function addOpenItem(sums: DaySums, flow: number, amount: number, estimated: boolean): void {
-  switch (flow) {
-    case FlowClass.internalIncome:
-      sums.internalIncome[0] += amount;
-      break;
-    case FlowClass.transfer:
-      sums.transfer[0] += amount;
-      break;
-    case FlowClass.income:
-      sums.income[0] += amount;
-      if (!estimated) sums.confirmedIncome[0] = 1;
-      break;
-    case FlowClass.subscription:
-      sums.expense[0] += amount;
-      sums.subscription[0] += amount;
-      break;
-    case FlowClass.oneTime:
-      sums.expense[0] += amount;
-      sums.oneTime[0] += amount;
-      if (estimated) sums.estimated[0] += amount;
-      break;
-    default:
-      sums.expense[0] += amount;
-      sums.recurring[0] += amount;
-      if (estimated) sums.estimated[0] += amount;
-  }
-}
-
 /** Open items all fall on the first day; a record counts as one-off by `onceIds`. */
-function addOpenItems(sums: DaySums, open: OpenItemParts, onceIds: ReadonlySet<string>): void {
+function addOpenItems(parts: readonly Float64Array[], confirmedIncome: Uint8Array, open: OpenItemParts, onceIds: ReadonlySet<string>): void {
+  const add = (flow: number, amount: number, estimated: boolean) => {
+    parts[partOf(flow, estimated)][0] += amount;
+    if (flow === FlowClass.income && !estimated) confirmedIncome[0] = 1;
+  };
   for (const compact of open.overdue) {
-    for (const amount of compact.flowsOut.amounts) addOpenItem(sums, FlowClass.transfer, amount, false);
+    for (const amount of compact.flowsOut.amounts) add(FlowClass.transfer, amount, false);
     for (const stream of compact.streams) {
       if (stream.direction === 'income') continue;
       let total = 0;
       for (let j = 0; j < stream.size; j++) total += streamAmount(stream, compact.amounts, j);
-      const flow = flowOf(stream.recordId, stream.kind, stream.direction, onceIds.has(stream.recordId));
-      addOpenItem(sums, flow, total, stream.estimated);
+      add(flowOf(stream.recordId, stream.kind, stream.direction, onceIds.has(stream.recordId)), total, stream.estimated);
     }
   }
   for (const item of open.pending) {
-    addOpenItem(sums, flowOf(item.recordId, item.kind, item.direction, onceIds.has(item.recordId)), item.amountCents, item.estimated);
+    add(flowOf(item.recordId, item.kind, item.direction, onceIds.has(item.recordId)), item.amountCents, item.estimated);
   }
+}
+
+function addFlows(target: Float64Array, flows: FlowItems, firstDay: number): void {
+  const { days, amounts } = flows;
+  for (let i = 0; i < days.length; i++) target[days[i] - firstDay] += amounts[i];
 }
 
 /**
@@ -237,37 +181,58 @@ export function daySums(
 ): DaySums {
   sumPool.reset();
   differencePool.reset();
-  const sums: DaySums = {
-    span,
-    income: sumPool.take(span),
-    internalIncome: sumPool.take(span),
-    expense: sumPool.take(span),
-    subscription: sumPool.take(span),
-    transfer: sumPool.take(span),
-    estimated: sumPool.take(span),
-    recurring: sumPool.take(span),
-    oneTime: sumPool.take(span),
-    confirmedIncome: new Uint8Array(span),
-  };
+  const parts: Float64Array[] = [];
+  for (let i = 0; i < partCount; i++) parts.push(sumPool.take(span));
+  const confirmedIncome = new Uint8Array(span);
   const { days, amounts } = compact;
   const runs = new RunSums(firstDay, span);
-  let stream: Stream;
-  const addRun = (target: Float64Array) => runs.add(stream, target);
-  const addItems = (target: Float64Array) => {
-    for (let i = stream.start; i < stream.end; i++) target[days[i] - firstDay] += amounts[i];
-  };
-  for (stream of compact.streams) {
-    if (stream.flow === FlowClass.income && !stream.estimated) {
-      if (stream.step) runs.addConfirmed(stream);
-      else for (let i = stream.start; i < stream.end; i++) sums.confirmedIncome[days[i] - firstDay] = 1;
+  for (const stream of compact.streams) {
+    const confirmed = stream.flow === FlowClass.income && !stream.estimated;
+    const part = partOf(stream.flow, stream.estimated);
+    if (stream.step) {
+      runs.add(stream, part);
+      if (confirmed) runs.addConfirmed(stream);
+      continue;
     }
-    forEachTarget(sums, stream, stream.step ? addRun : addItems);
+    const target = parts[part];
+    for (let i = stream.start; i < stream.end; i++) {
+      target[days[i] - firstDay] += amounts[i];
+      if (confirmed) confirmedIncome[days[i] - firstDay] = 1;
+    }
   }
-  runs.finish(sums.confirmedIncome);
-  addFlows(sums.transfer, compact.flowsOut, firstDay);
-  addFlows(sums.internalIncome, compact.flowsIn, firstDay);
+  runs.finish(parts, confirmedIncome);
+  addFlows(parts[FlowClass.transfer], compact.flowsOut, firstDay);
+  addFlows(parts[FlowClass.internalIncome], compact.flowsIn, firstDay);
   if (open.overdue.some((chunk) => chunk.streams.length > 0 || chunk.flowsOut.days.length > 0) || open.pending.length) {
-    addOpenItems(sums, open, onceIds());
+    addOpenItems(parts, confirmedIncome, open, onceIds());
   }
-  return sums;
+
+  // Each kind of expense with its estimated part, and the day's expense and estimated sums.
+  const subscription = parts[FlowClass.subscription];
+  const oneTime = parts[FlowClass.oneTime];
+  const recurring = parts[FlowClass.recurring];
+  const expense = sumPool.take(span);
+  const estimated = sumPool.take(span);
+  for (let d = 0; d < span; d++) {
+    const estimatedSubscription = parts[FlowClass.subscription + estimatedPart][d];
+    const estimatedOneTime = parts[FlowClass.oneTime + estimatedPart][d];
+    const estimatedRecurring = parts[FlowClass.recurring + estimatedPart][d];
+    subscription[d] += estimatedSubscription;
+    oneTime[d] += estimatedOneTime;
+    recurring[d] += estimatedRecurring;
+    estimated[d] = estimatedSubscription + estimatedOneTime + estimatedRecurring;
+    expense[d] = subscription[d] + oneTime[d] + recurring[d];
+  }
+  return {
+    span,
+    income: parts[FlowClass.income],
+    internalIncome: parts[FlowClass.internalIncome],
+    expense,
+    subscription,
+    transfer: parts[FlowClass.transfer],
+    estimated,
+    recurring,
+    oneTime,
+    confirmedIncome,
+  };
 }
