@@ -38,13 +38,25 @@ export function parseDay(text: string): number {
   const year = digit(text, 0) * 1000 + digit(text, 1) * 100 + digit(text, 2) * 10 + digit(text, 3);
   const month = digit(text, 5) * 10 + digit(text, 6);
   const day = digit(text, 8) * 10 + digit(text, 9);
-  if (!(month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month))) return Number.NaN;
-  return clampedDay(year, month, day);
+  if (!(month >= 1 && month <= 12 && day >= 1)) return Number.NaN;
+  const t = year * 12 + month - 1 - tableFirstMonth;
+  if (t >= 0 && t < tableMonths) return day <= monthLengths[t] ? monthStarts[t] + day - 1 : Number.NaN;
+  if (!(day <= daysInMonth(year, month))) return Number.NaN;
+  return civilToDayNumber(year, month, day);
 }
 
 /** Year, month (1-12) and day of a valid date text, read without validation. */
 export function civilParts(text: string): [number, number, number] {
   return [Number(text.slice(0, 4)), Number(text.slice(5, 7)), Number(text.slice(8, 10))];
+}
+
+/** Month index (see `monthIndexOf`) and day of the month of a valid date text, read without validation. */
+export function monthIndexOfText(text: string): number {
+  return monthIndexOf(digit(text, 0) * 1000 + digit(text, 1) * 100 + digit(text, 2) * 10 + digit(text, 3), digit(text, 5) * 10 + digit(text, 6));
+}
+
+export function dayOfMonthOfText(text: string): number {
+  return digit(text, 8) * 10 + digit(text, 9);
 }
 
 /** Month index (year × 12 + month − 1) of year/month (1-12). */

@@ -60,42 +60,22 @@ export class Stream {
     /** Items [start, end) in the compact arrays, ascending by day (none for a run). */
     readonly start: number,
     readonly end: number,
-    run: Run | null = null,
-  ) {
-    if (run) {
-      this.step = run.step;
-      this.months = run.months;
-      this.first = run.first;
-      this.dayOfMonth = run.dayOfMonth;
-      this.count = run.count;
-      this.amount = run.amount;
-    }
-  }
-
-  /** A run instead of items (see `Run`); 0 for items. */
-  readonly step: number = 0;
-  readonly months: boolean = false;
-  readonly first: number = 0;
-  readonly dayOfMonth: number = 0;
-  readonly count: number = 0;
-  readonly amount: number = 0;
+    /**
+     * A run instead of items (`step` 0 for items): `count` dates of one `amount`, `step` days
+     * apart from the day `first`, or with `months`, `step` months apart from the month index
+     * `first` on `dayOfMonth` (clamped to month ends).
+     */
+    readonly step = 0,
+    readonly months = false,
+    readonly first = 0,
+    readonly dayOfMonth = 0,
+    readonly count = 0,
+    readonly amount = 0,
+  ) {}
 
   get size(): number {
     return this.step ? this.count : this.end - this.start;
   }
-}
-
-/**
- * `count` dates of one `amount`, `step` days apart from the day `first`, or with `months`,
- * `step` months apart from the month index `first` on `dayOfMonth` (clamped to month ends).
- */
-export interface Run {
-  step: number;
-  months: boolean;
-  first: number;
-  dayOfMonth: number;
-  count: number;
-  amount: number;
 }
 
 /** Day of the j-th date of a run. */
@@ -248,65 +228,92 @@ export function billingCycleStartOf(subscription: Subscription): string {
   return seriesDays(anchor, subscription.billingFrequency, null, nextDay, nextDay, anchorScratch) > 0 ? anchor : next;
 }
 
-/** Index ranges [from, to) of a series left out: its dates inside a pause, and settled dates. */
-function seriesCuts(
-  series: Series,
-  pauses: readonly { startDate: string; endDate: string }[],
-  settled: ReadonlySet<number> | undefined,
-): [number, number][] {
-  const cuts: [number, number][] = [];
-  for (const pause of pauses) {
-    const from = parseDay(pause.startDate);
-    const to = parseDay(pause.endDate);
-    if (from <= to) cuts.push([series.firstFrom(from), series.firstFrom(to + 1)]);
-  }
-  if (settled) {
-    for (const day of settled) {
-      const k = series.firstFrom(day);
-      if (series.dayAt(k) === day) cuts.push([k, k + 1]);
-    }
-  }
-  return cuts;
-}
-
 /**
- * The runs of a series over its indices [from, to): the parts outside every cut, split at the
- * `breaks` (indices where the amount may change); parts of an amount of 0 or less are dropped.
+ * The runs of one series over its indices [from, to), found without allocating: the parts
+ * outside every cut (index ranges left out), split at the breaks (indices where the amount may
+ * change); parts of an amount of 0 or less are dropped. Reused from series to series.
  */
-function seriesRuns(
-  series: Series,
-  from: number,
-  to: number,
-  cuts: readonly [number, number][],
-  breaks: readonly number[],
-  amountAt: (k: number) => number,
-): Run[] {
-  const bounds = [from, to];
-  for (const [a, b] of cuts) bounds.push(a, b);
-  for (const k of breaks) bounds.push(k);
-  bounds.sort((a, b) => a - b);
-  const { months, step } = series.step;
-  const runs: Run[] = [];
-  let last: Run | null = null;
-  let lastEnd = -1;
-  for (let i = 0; i < bounds.length - 1; i++) {
-    const a = Math.max(from, bounds[i]);
-    const b = Math.min(to, bounds[i + 1]);
-    if (!(b > a) || cuts.some(([c, d]) => a >= c && a < d)) continue;
-    const amount = amountAt(a);
-    if (!(amount > 0)) continue;
-    if (last && lastEnd === a && last.amount === amount) {
-      last.count += b - a;
-    } else {
-      const first = months ? series.startMonth + a * step : series.startDay + a * step;
-      runs.push((last = { step, months, first, dayOfMonth: series.dayOfMonth, count: b - a, amount }));
+class SeriesRuns {
+  // Lists with a length of their own: kept at their size from series to series.
+  /** Pairs [from, to) of indices left out. */
+  private readonly cuts: number[] = [];
+  private cutCount = 0;
+  private readonly breaks: number[] = [];
+  private breakCount = 0;
+  private readonly bounds: number[] = [];
+  /** Triplets of the runs found: first index, count, amount. */
+  readonly runs: number[] = [];
+
+  /** Starts over with the dates of the series inside the pauses and the settled days left out. */
+  reset(series: Series, pauses: readonly { startDate: string; endDate: string }[], settled: ReadonlySet<number> | undefined): void {
+    this.cutCount = 0;
+    this.breakCount = 0;
+    for (const pause of pauses) {
+      const from = parseDay(pause.startDate);
+      const to = parseDay(pause.endDate);
+      if (from <= to) this.cut(series.firstFrom(from), series.firstFrom(to + 1));
     }
-    lastEnd = b;
+    if (settled) {
+      for (const day of settled) {
+        const k = series.firstFrom(day);
+        if (series.dayAt(k) === day) this.cut(k, k + 1);
+      }
+    }
   }
-  return runs;
+
+  private cut(from: number, to: number): void {
+    this.cuts[this.cutCount++] = from;
+    this.cuts[this.cutCount++] = to;
+  }
+
+  addBreak(k: number): void {
+    this.breaks[this.breakCount++] = k;
+  }
+
+  /** Finds the runs; returns how many. */
+  find(from: number, to: number, amountAt: number | ((k: number) => number)): number {
+    const { cuts, bounds, runs } = this;
+    bounds[0] = from;
+    bounds[1] = to;
+    let size = 2;
+    for (let i = 0; i < this.cutCount; i++) bounds[size++] = cuts[i];
+    for (let i = 0; i < this.breakCount; i++) bounds[size++] = this.breaks[i];
+    // A handful of bounds: sorted in place.
+    for (let i = 1; i < size; i++) {
+      const value = bounds[i];
+      let j = i - 1;
+      for (; j >= 0 && bounds[j] > value; j--) bounds[j + 1] = bounds[j];
+      bounds[j + 1] = value;
+    }
+    let found = 0;
+    for (let i = 0; i < size - 1; i++) {
+      const a = Math.max(from, bounds[i]);
+      const b = Math.min(to, bounds[i + 1]);
+      if (!(b > a) || this.isCut(a)) continue;
+      const amount = typeof amountAt === 'number' ? amountAt : amountAt(a);
+      if (!(amount > 0)) continue;
+      const last = (found - 1) * 3;
+      if (found > 0 && runs[last] + runs[last + 1] === a && runs[last + 2] === amount) {
+        runs[last + 1] += b - a;
+      } else {
+        runs[found * 3] = a;
+        runs[found * 3 + 1] = b - a;
+        runs[found * 3 + 2] = amount;
+        found++;
+      }
+    }
+    return found;
+  }
+
+  private isCut(k: number): boolean {
+    const cuts = this.cuts;
+    for (let i = 0; i < this.cutCount; i += 2) if (k >= cuts[i] && k < cuts[i + 1]) return true;
+    return false;
+  }
 }
 
 const anchorScratch = new DayList();
+const seriesRuns = new SeriesRuns();
 const scratchItems = new Items();
 const scratchOut = new Items();
 const scratchIn = new Items();
@@ -337,6 +344,31 @@ export function collectOccurrences(
   let total = 0;
   const streams: Stream[] = [];
   const settledFor = (key: string, suffix: string) => settled?.get(key)?.get(suffix);
+  // Streams of the runs `seriesRuns` finds for a series of a record.
+  const addRuns = (
+    kind: OccurrenceKind,
+    recordId: string,
+    key: string,
+    title: string,
+    category: string,
+    direction: OccurrenceDirection,
+    estimated: boolean,
+    flow: number,
+    series: Series,
+    from: number,
+    to: number,
+    amountAt: number | ((k: number) => number),
+  ) => {
+    const count = seriesRuns.find(from, to, amountAt);
+    const { runs } = seriesRuns;
+    const { months, step } = series.step;
+    for (let r = 0; r < count * 3; r += 3) {
+      const first = months ? series.startMonth + runs[r] * step : series.startDay + runs[r] * step;
+      const size = runs[r + 1];
+      streams.push(new Stream(kind, recordId, key, '', title, category, direction, estimated, false, flow, 0, 0, step, months, first, series.dayOfMonth, size, runs[r + 2]));
+      total += size;
+    }
+  };
 
   if (toDay >= fromDay) {
     for (const event of plan.events) {
@@ -369,10 +401,8 @@ export function collectOccurrences(
       const from = series.firstFrom(lo);
       const to = series.firstFrom(hi + 1);
       if (!(to > from)) continue;
-      for (const run of seriesRuns(series, from, to, seriesCuts(series, pauses, skip), [], () => amount)) {
-        streams.push(new Stream('event', event.id, key, '', title, category, direction, estimated, false, flow, 0, 0, run));
-        total += run.count;
-      }
+      seriesRuns.reset(series, pauses, skip);
+      addRuns('event', event.id, key, title, category, direction, estimated, flow, series, from, to, amount);
     }
 
     for (const subscription of plan.subscriptions) {
@@ -393,16 +423,14 @@ export function collectOccurrences(
         if (to > from) {
           // The price changes only where a recurring phase starts or ends.
           const phases = recurringPhases(subscription);
-          const breaks: number[] = [];
+          seriesRuns.reset(series, [], settledFor(key, ''));
+          let price: number | ((k: number) => number) = subscription.amountCents;
           if (phases) {
-            for (const day of phases.starts) breaks.push(series.firstFrom(day));
-            for (const day of phases.ends) if (day < upper) breaks.push(series.firstFrom(day + 1));
+            for (const day of phases.starts) seriesRuns.addBreak(series.firstFrom(day));
+            for (const day of phases.ends) if (day < upper) seriesRuns.addBreak(series.firstFrom(day + 1));
+            price = (k: number) => priceOnDay(subscription.amountCents, phases, series.dayAt(k));
           }
-          const priceAt = (k: number) => priceOnDay(subscription.amountCents, phases, series.dayAt(k));
-          for (const run of seriesRuns(series, from, to, seriesCuts(series, [], settledFor(key, '')), breaks, priceAt)) {
-            streams.push(new Stream('subscription', subscription.id, key, '', serviceName, category, 'expense', false, false, FlowClass.subscription, 0, 0, run));
-            total += run.count;
-          }
+          addRuns('subscription', subscription.id, key, serviceName, category, 'expense', false, FlowClass.subscription, series, from, to, price);
         }
       }
       const phases = subscription.pricePhases ?? [];
@@ -437,10 +465,9 @@ export function collectOccurrences(
       if (!(to > from)) continue;
       const key = 'goal:' + goal.id + ':';
       const amountAt = (j: number) => (j <= full ? contribution : left - full * contribution);
-      for (const run of seriesRuns(monthly, from, to, seriesCuts(monthly, [], settledFor(key, '')), [full + 1], amountAt)) {
-        streams.push(new Stream('goal', goal.id, key, '', goal.title, 'Spartransfer', 'transfer', false, false, FlowClass.transfer, 0, 0, run));
-        total += run.count;
-      }
+      seriesRuns.reset(monthly, [], settledFor(key, ''));
+      seriesRuns.addBreak(full + 1);
+      addRuns('goal', goal.id, key, goal.title, 'Spartransfer', 'transfer', false, FlowClass.transfer, monthly, from, to, amountAt);
     }
   }
 
@@ -474,7 +501,7 @@ export function joinCompact(a: CompactOccurrences, b: CompactOccurrences): Compa
   const offset = a.days.length;
   const moved = b.streams.map(
     (s) =>
-      new Stream(s.kind, s.recordId, s.key, s.suffix, s.title, s.category, s.direction, s.estimated, s.fee, s.flow, s.start + offset, s.end + offset, s.step ? s : null),
+      new Stream(s.kind, s.recordId, s.key, s.suffix, s.title, s.category, s.direction, s.estimated, s.fee, s.flow, s.start + offset, s.end + offset, s.step, s.months, s.first, s.dayOfMonth, s.count, s.amount),
   );
   const { days, amounts } = concatItems(a, b);
   return {

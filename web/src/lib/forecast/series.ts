@@ -3,7 +3,7 @@
 // and returns to the 31st afterwards.
 import { fromDayNumber } from '@/lib/dates';
 import type { CustomRecurrence, PlanEvent } from '@/lib/plan';
-import { addMonthsToCivil, civilParts, monthDay, monthIndexOf, parseDay } from './calendar';
+import { addMonthsToCivil, civilParts, dayOfMonthOfText, monthDay, monthIndexOfText, parseDay } from './calendar';
 
 export type RecurrenceType = PlanEvent['recurrenceType'];
 
@@ -157,9 +157,8 @@ export class Series {
     readonly step: Readonly<SeriesStep>,
   ) {
     this.startDay = parseDay(startText);
-    const [y, m, d] = civilParts(startText);
-    this.startMonth = monthIndexOf(y, m);
-    this.dayOfMonth = d;
+    this.startMonth = monthIndexOfText(startText);
+    this.dayOfMonth = dayOfMonthOfText(startText);
   }
 
   dayAt(k: number): number {
