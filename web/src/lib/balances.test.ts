@@ -14,7 +14,7 @@ import {
   subscriptionMonthlyEquivalent,
   type Projection,
 } from '@/lib/balances';
-import { event, furtherAccount, goal, subscription, testPlan, transfer } from './forecast/testPlans';
+import { event, furtherAccount, goal, stamp, subscription, testPlan, transfer } from './forecast/testPlans';
 
 afterEach(() => setLanguage('de'));
 
@@ -320,6 +320,65 @@ describe('projections', () => {
     for (const day of projection.days) expect(day.closingCents - day.openingCents).toBe(sums.get(day.date) ?? 0);
     expect([...list].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : a.id < b.id ? -1 : 1))).toEqual(list);
     expect(occurrencesBetween(p, '2025-01-01', '2026-02-28').length + 12 + 1).toBe(list.length);
+  });
+
+  describe('series kept as runs', () => {
+    const settle = (occurrenceId: string) => ({
+      id: 'r-' + occurrenceId, occurrenceId, recordId: 'x', accountId: 'primary', dueDate: '2024-01-01', status: 'matched' as const, method: 'user' as const, confidence: 100, createdAt: stamp,
+    });
+    const pause = (startDate: string, endDate: string) => ({ startDate, endDate });
+    // Each case: a plan from its balance date, a horizon in months, and the record's expected
+    // occurrences as "date amount" (settled ones left out).
+    it.each([
+      ['a monthly series from the 31st: month ends, a leap day, a pause and a settled date', testPlan('2024-01-31', 0, {
+        events: [event({ id: 'm', title: 'M', amountCents: 100, startDate: '2023-12-31', recurrenceType: 'monthly', endDate: '2024-10-15', pauses: [pause('2024-04-01', '2024-05-31')] })],
+        reconciliations: [settle('event:m:2024-07-31')],
+      }), 12, ['2024-01-31 100', '2024-02-29 100', '2024-03-31 100', '2024-06-30 100', '2024-08-31 100', '2024-09-30 100']],
+      ['a yearly series from a leap day', testPlan('2024-03-01', 0, {
+        events: [event({ id: 'y', title: 'Y', amountCents: 100, startDate: '2020-02-29', recurrenceType: 'yearly' })],
+      }), 60, ['2025-02-28 100', '2026-02-28 100', '2027-02-28 100', '2028-02-29 100', '2029-02-28 100']],
+      ['a custom series of two months that ends mid-horizon', testPlan('2024-01-01', 0, {
+        events: [event({ id: 'c', title: 'C', amountCents: 100, startDate: '2023-11-30', recurrenceType: 'custom', customRecurrenceConfiguration: { unit: 'months', interval: 2 }, endDate: '2024-07-30' })],
+      }), 12, ['2024-01-30 100', '2024-03-30 100', '2024-05-30 100', '2024-07-30 100']],
+      ['a weekly series split by a pause and a settled date', testPlan('2024-01-01', 0, {
+        events: [event({ id: 'w', title: 'W', amountCents: 100, startDate: '2024-01-01', recurrenceType: 'weekly', endDate: '2024-02-12', pauses: [pause('2024-01-10', '2024-01-22')] })],
+        reconciliations: [settle('event:w:2024-02-05')],
+      }), 12, ['2024-01-01 100', '2024-01-08 100', '2024-01-29 100', '2024-02-12 100']],
+      ['quarterly billings from the 30th through price phases, a free one dropped, up to the cancellation', testPlan('2024-11-01', 0, {
+        subscriptions: [subscription({
+          id: 's', serviceName: 'S', amountCents: 1_000, billingFrequency: 'quarterly', nextBillingDate: '2024-11-30', cancellationEffectiveDate: '2026-02-28',
+          pricePhases: [
+            { startDate: '2025-02-28', endDate: '2025-05-29', amountCents: 500, kind: 'recurring', label: 'promotion' },
+            { startDate: '2025-05-30', endDate: '2025-08-30', amountCents: 0, kind: 'recurring', label: 'promotion' },
+          ],
+        })],
+      }), 24, ['2024-11-30 1000', '2025-02-28 500', '2025-11-30 1000']],
+      ['goal transfers on month ends, the last one the rest, a settled one left out', testPlan('2024-01-31', 0, {
+        goals: [goal({ id: 'g', title: 'G', targetAmountCents: 1_000, monthlyContributionCents: 300, targetDate: '2025-01-01', transferEnabled: true, accountId: 'primary' })],
+        reconciliations: [settle('goal:g:2024-03-31')],
+      }), 12, ['2024-02-29 300', '2024-04-30 300', '2024-05-31 100']],
+      ['transfer legs from their records: overdue, settled and before the balance date', testPlan('2024-01-10', 0, {
+        account: { id: 'primary', name: 'Giro', openingBalanceCents: 0, balanceAsOfDate: '2024-01-10', openItemsFrom: '2024-01-01', createdAt: stamp, updatedAt: stamp },
+        accounts: [furtherAccount('sav', 'Tagesgeld', 'EUR', '2024-01-10')],
+        transfers: [
+          transfer('due', 'primary', 'sav', 100, '2024-01-05'), transfer('back', 'sav', 'primary', 200, '2024-01-05'),
+          transfer('out', 'primary', 'sav', 300, '2024-02-01'), transfer('done', 'primary', 'sav', 400, '2024-02-02'), transfer('in', 'sav', 'primary', 500, '2024-02-03', '2024-02-05'),
+        ],
+        reconciliations: [settle('event:xfer-out-done:2024-02-02')],
+      }), 1, ['2024-01-10 100', '2024-02-01 300', '2024-02-05 500']],
+    ])('%s', (_, plan, months, expected) => {
+      for (const p of [plan, deepFreeze(structuredClone(plan))]) {
+        const projection = projectHorizon(p, months);
+        expect(projection.occurrences.map((o) => `${o.date} ${o.amountCents}`)).toEqual(expected);
+        // The days move by what the list holds, into the sums of its kinds.
+        for (const day of projection.days) {
+          const list = projection.occurrences.filter((o) => o.date === day.date);
+          const flow = (o: (typeof list)[number]) => (o.direction === 'income' ? o.amountCents : -o.amountCents);
+          expect(day.closingCents - day.openingCents).toBe(list.reduce((sum, o) => sum + flow(o), 0));
+          expect(day.subscriptionCents).toBe(list.filter((o) => o.kind === 'subscription').reduce((sum, o) => sum + o.amountCents, 0));
+        }
+      }
+    });
   });
 
   it('marks the occurrences of what-if changes', () => {
