@@ -189,10 +189,10 @@ function computeProjection(plan: Plan, endDay: number, changes: readonly Scenari
   const base = changed ? () => collectOccurrences(view, firstDay, lastDay, percent, settled) : null;
   let list: Occurrence[] | null = null;
   // The events of transfers and loans are titled in the language of now, like the fees.
-  const titles = flows ? internalTitles() : null;
+  const internalSource = flows ? { plan: flows, titles: internalTitles() } : null;
   const buildList = (): Occurrence[] => {
-    if (!flows || !titles) return occurrenceList(compact, () => openItemOccurrences(view, changeList, percent), base, balanceDate);
-    const internal = internalEvents(flows, account.id, titles);
+    if (!internalSource) return occurrenceList(compact, () => openItemOccurrences(view, changeList, percent), base, balanceDate);
+    const internal = internalEvents(internalSource.plan, account.id, internalSource.titles);
     const flowsOnly = collectOccurrences({ ...view, events: internal, subscriptions: [], goals: [] }, firstDay, lastDay, percent, settled);
     const full: Plan = { ...view, events: view.events.concat(internal) };
     // The flows become occurrences of their own.

@@ -50,11 +50,12 @@ export function civilParts(text: string): [number, number, number] {
   return [Number(text.slice(0, 4)), Number(text.slice(5, 7)), Number(text.slice(8, 10))];
 }
 
-/** Month index (see `monthIndexOf`) and day of the month of a valid date text, read without validation. */
+/** Month index (see `monthIndexOf`) of a valid date text, read without validation. */
 export function monthIndexOfText(text: string): number {
   return monthIndexOf(digit(text, 0) * 1000 + digit(text, 1) * 100 + digit(text, 2) * 10 + digit(text, 3), digit(text, 5) * 10 + digit(text, 6));
 }
 
+/** Day of the month of a valid date text, read without validation. */
 export function dayOfMonthOfText(text: string): number {
   return digit(text, 8) * 10 + digit(text, 9);
 }
