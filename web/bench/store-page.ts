@@ -1,5 +1,8 @@
 // Entry of the Chromium benchmark page: the store scenario against the page's own IndexedDB and storage.
-import { runStoreScenario, type ScenarioRow } from './store-scenario';
+import {
+  activityLogStep, finishActivityLog, prepareActivityLog, runStoreScenario,
+  type ActivityLogCase, type ActivityStep, type ScenarioPlatform, type ScenarioRow,
+} from './store-scenario';
 import { appVersionKey } from '@/lib/store';
 
 const databases = ['vellanorda-local-v1', 'vellanorda-snapshots-v1', 'vellanorda-activity-v1', 'vellanorda-bench-form'];
@@ -12,7 +15,7 @@ function deleteDatabase(name: string): Promise<void> {
   });
 }
 
-(window as unknown as { runStoreBench(): Promise<ScenarioRow[]> }).runStoreBench = () => runStoreScenario({
+const platform: ScenarioPlatform = {
   label: 'Chromium',
   reset: async () => {
     // Open connections close themselves on the version change of a deletion.
@@ -21,4 +24,19 @@ function deleteDatabase(name: string): Promise<void> {
     localStorage.setItem(appVersionKey, '1.0.11');
     return { indexedDB, storage: localStorage, BroadcastChannel, events: window };
   },
-});
+};
+
+export interface StoreBenchPage {
+  runStoreBench(): Promise<ScenarioRow[]>;
+  prepareActivityLog(logCase: ActivityLogCase): Promise<void>;
+  activityLogStep(quietMs: number): Promise<ActivityStep>;
+  finishActivityLog(): void;
+}
+
+const page: StoreBenchPage = {
+  runStoreBench: () => runStoreScenario(platform),
+  prepareActivityLog: (logCase) => prepareActivityLog(platform, logCase),
+  activityLogStep,
+  finishActivityLog,
+};
+Object.assign(window, page);

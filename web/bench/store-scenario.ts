@@ -11,6 +11,7 @@ import type { Plan } from '@/lib/plan';
 import { validatePlan } from '@/lib/store';
 import { planJsonBytes } from '@/lib/store/planJson';
 import { largePlan } from './largePlan';
+import { activityChannelName, appendActivity, pruneActivity, type ActivityInput } from '@/lib/activity';
 
 const scenarioToday = '2025-03-10';
 
@@ -136,4 +137,81 @@ export function vaultRatios(rows: ScenarioRow[]): string {
     .filter((r) => r.baseline && by.has(r.baseline))
     .map((r) => `${r.name}: ${(r.medianMs / by.get(r.baseline!)!).toFixed(2)}x`)
     .join('; ');
+}
+
+/** A log the activity rows start from: its size, and whether the plan and the log are sealed. */
+export interface ActivityLogCase {
+  vault: boolean;
+  entries: number;
+}
+
+export interface ActivityStep {
+  /** The update until it resolves. */
+  updateMs: number;
+  /** Until the prune after it posted its "changed" notice; null when it deleted nothing. */
+  prunedMs: number | null;
+}
+
+let activityRun: { controller: PlanController; n: number; events: EventTarget } | null = null;
+
+/**
+ * Sets up the large plan with a log of `entries` entries of the last day (sealed with the vault on),
+ * and a controller whose updates each write one more entry. Nothing of the set-up is still running
+ * when it returns.
+ */
+export async function prepareActivityLog(platform: ScenarioPlatform, logCase: ActivityLogCase): Promise<void> {
+  activityRun?.controller.stop();
+  setVaultKey(null);
+  const env = await platform.reset();
+  configureStorage(env);
+  const plan = largePlan();
+  await savePlan(() => plan);
+  if (logCase.vault) {
+    const setup = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
+    writeAuthConfig(setup.config, env.storage);
+    await applyVaultKey(setup.dek);
+  }
+  const start = Date.now() - 86_400_000;
+  const inputs: ActivityInput[] = Array.from({ length: logCase.entries }, (_, i) => ({
+    at: new Date(start + i * 1000).toISOString(), kind: 'update', entity: 'payment', actor: 'user', outcome: 'confirmed',
+    source: 'manual', provider: null, entityId: 'payment-' + (i % 3000), label: 'Zahlung ' + (i % 3000),
+    amountCents: 1000 + i, changes: [{ field: 'amountCents', before: 1000 + i, after: 1001 + i }], counts: null, relatedId: null,
+  }));
+  for (let i = 0; i < inputs.length; i += 1000) await appendActivity(inputs.slice(i, i + 1000));
+  await pruneActivity();
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const controller = new PlanController({ today: () => scenarioToday });
+  await controller.start();
+  activityRun = { controller, n: 0, events: env.events! };
+}
+
+/** One changed payment through the queue, then until the prune it starts has ended (or `quietMs` passed). */
+export async function activityLogStep(quietMs: number): Promise<ActivityStep> {
+  const run = activityRun!;
+  let notices = 0;
+  let pruned: () => void = () => undefined;
+  const prunedNotice = new Promise<void>((resolve) => (pruned = resolve));
+  // The first notice is the append's own, before the update resolves; a second one is the prune's.
+  const onNotice = () => {
+    if (++notices === 2) pruned();
+  };
+  run.events.addEventListener(activityChannelName, onNotice);
+  const start = performance.now();
+  await run.controller.update((p) => ({
+    ...p, events: p.events.map((e, i) => (i === 0 ? { ...e, amountCents: 1000 + (++run.n % 500) } : e)),
+  }));
+  const updateMs = performance.now() - start;
+  const done = await Promise.race([
+    prunedNotice.then(() => true),
+    new Promise<false>((resolve) => setTimeout(() => resolve(false), quietMs)),
+  ]);
+  const prunedMs = done ? performance.now() - start : null;
+  run.events.removeEventListener(activityChannelName, onNotice);
+  return { updateMs, prunedMs };
+}
+
+export function finishActivityLog(): void {
+  activityRun?.controller.stop();
+  activityRun = null;
+  setVaultKey(null);
 }
