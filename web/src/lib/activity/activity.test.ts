@@ -5,7 +5,7 @@ import {
 } from '@/lib/activity';
 import { createEmptyPlan, setVaultKey } from '@/lib/store';
 import { freshStorage, type TestEnvironment } from '@/lib/store/testSupport';
-import { authConfigKey, decryptJson, setupVault } from '@/lib/vault';
+import { authConfigKey, decryptJson, encryptJson, setupVault } from '@/lib/vault';
 import { createEvent, createGoal, createSubscription, planSchema, type Plan } from '@/lib/plan';
 
 const today = '2025-03-10';
@@ -200,5 +200,56 @@ describe('reading the log again', () => {
     const [stored] = (await storedValues()) as Array<Record<string, unknown>>;
     await putStored(change(stored));
     expect((await listActivity()).map((e) => e.label)).toEqual(labels);
+  });
+});
+
+describe('pruning a long log', () => {
+  const cutoff = Date.parse('2025-02-08T12:00:00.000Z'); // now less 30 days
+  type Stored = { id: string; at: number; sealed?: true };
+  const series = (n: number, from: number): Stored[] =>
+    Array.from({ length: n }, (_, i) => ({ id: 'entry-' + String(i).padStart(5, '0'), at: from + i * 1000 }));
+  type Case = { name: string; retentionDays: 0 | 30; entries: Stored[]; key: boolean; deleted: string[] };
+  const cases: Case[] = [
+    { name: 'a log just over the limit loses its oldest entry', retentionDays: 0, entries: series(5001, cutoff), key: false, deleted: ['entry-00000'] },
+    {
+      name: 'an entry that cannot be read does not count towards the limit', retentionDays: 0, key: false, deleted: [],
+      entries: [...series(5000, cutoff), { id: 'sealed-newest', at: now.getTime(), sealed: true }],
+    },
+    ...[false, true].map((key) => ({
+      name: `sealed entries past the cutoff ${key ? 'go with' : 'stay without'} the key`, retentionDays: 30 as const, key,
+      entries: [{ id: 'sealed-1', at: cutoff - 86_400_000, sealed: true as const }, { id: 'sealed-2', at: cutoff - 1, sealed: true as const },
+        { id: 'plain-new', at: now.getTime() }],
+      deleted: key ? ['sealed-1', 'sealed-2'] : [],
+    })),
+    {
+      name: 'entries at the cutoff stay and older ones go, equal times alike', retentionDays: 30, key: false, deleted: ['before-1', 'before-2'],
+      entries: [{ id: 'before-1', at: cutoff - 1 }, { id: 'before-2', at: cutoff - 1 }, { id: 'at-1', at: cutoff }, { id: 'at-2', at: cutoff }],
+    },
+    {
+      name: 'over the limit the cutoff applies as well, entries at it stay', retentionDays: 30, key: false,
+      entries: series(5001, cutoff - 2000), deleted: ['entry-00000', 'entry-00001'],
+    },
+  ];
+
+  it.each(cases)('$name', async ({ retentionDays, entries, key, deleted }) => {
+    env.storage.setItem(activitySettingsKey, JSON.stringify({ retentionDays }));
+    const { dek } = await setupVault({ passphrase: 'long enough pass', iterations: 5 });
+    const values = await Promise.all(entries.map(async ({ id, at, sealed }) => {
+      const entry = { ...input({ id, at: new Date(at).toISOString() }), v: 1 };
+      return sealed ? { id, at: entry.at, ...(await encryptJson(dek, entry)) } : entry;
+    }));
+    await listActivity(); // creates the database
+    const db = await new Promise<IDBDatabase>((r) => { const q = env.indexedDB.open('vellanorda-activity-v1'); q.onsuccess = () => r(q.result); });
+    await new Promise<void>((r) => {
+      const tx = db.transaction('events', 'readwrite');
+      for (const value of values) tx.objectStore('events').put(value);
+      tx.oncomplete = () => r();
+    });
+    db.close();
+    setVaultKey(key ? dek : null);
+    expect(await pruneActivity(now)).toBe(deleted.length);
+    const left = new Set(((await storedValues()) as Array<{ id: string }>).map((v) => v.id));
+    expect(entries.filter((e) => !left.has(e.id)).map((e) => e.id)).toEqual(deleted);
+    expect(left.size).toBe(entries.length - deleted.length);
   });
 });

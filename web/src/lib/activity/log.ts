@@ -157,8 +157,9 @@ export async function appendActivity(inputs: readonly ActivityInput[], now: Date
 /**
  * Entries already validated: sealed ones (decrypted under a key) by their exact IV and ciphertext,
  * plain ones by id, reused only while the stored value is structurally the same. Entries never
- * change, and pruning reads the whole log after every append: without this every entry would be
- * decrypted and validated again each time. Only the entries of the latest read are kept.
+ * change, and the log is read whole on every visit of the activity page and by a prune over the
+ * limit: without this every entry would be decrypted and validated again each time. Only the
+ * entries of the latest whole read are kept.
  */
 let opened = new WeakMap<CryptoKey, Map<string, ActivityEntry>>();
 let plainChecked = new Map<string, ActivityEntry>();
@@ -186,44 +187,88 @@ async function openSealed(key: CryptoKey, stored: SealedEntry, known: Map<string
   return entry;
 }
 
-export async function listActivity(): Promise<ActivityEntry[]> {
-  try {
-    const key = currentVaultKey();
-    const known = key ? opened.get(key) : undefined;
-    const seen = new Map<string, ActivityEntry>();
-    const plainSeen = new Map<string, ActivityEntry>();
-    const entries: ActivityEntry[] = [];
-    for (const stored of await readAll()) {
-      if (isVaultEnvelope(stored)) {
-        if (!key) continue;
-        const entry = await openSealed(key, stored as SealedEntry, known, seen);
-        if (entry) entries.push(entry);
-        continue;
-      }
-      const id = typeof stored?.id === 'string' ? stored.id : null;
-      let entry = id !== null ? plainChecked.get(id) : undefined;
-      if (!entry || !sameStructure(stored, entry)) {
-        const parsed = activityEntrySchema.safeParse(stored);
-        if (!parsed.success) continue;
-        entry = deepFreeze(parsed.data);
-      }
-      if (id !== null) plainSeen.set(id, entry);
-      entries.push(entry);
+/**
+ * The readable entries among stored values, in their order. With `remember`, the entries of these
+ * values become the ones reused at the next read; a partial read leaves them as they are.
+ */
+async function readEntries(values: readonly StoredEntry[], remember: boolean): Promise<ActivityEntry[]> {
+  const key = currentVaultKey();
+  const known = key ? opened.get(key) : undefined;
+  const seen = new Map<string, ActivityEntry>();
+  const plainSeen = new Map<string, ActivityEntry>();
+  const entries: ActivityEntry[] = [];
+  for (const stored of values) {
+    if (isVaultEnvelope(stored)) {
+      if (!key) continue;
+      const entry = await openSealed(key, stored as SealedEntry, known, seen);
+      if (entry) entries.push(entry);
+      continue;
     }
+    const id = typeof stored?.id === 'string' ? stored.id : null;
+    let entry = id !== null ? plainChecked.get(id) : undefined;
+    if (!entry || !sameStructure(stored, entry)) {
+      const parsed = activityEntrySchema.safeParse(stored);
+      if (!parsed.success) continue;
+      entry = deepFreeze(parsed.data);
+    }
+    if (id !== null) plainSeen.set(id, entry);
+    entries.push(entry);
+  }
+  if (remember) {
     if (key && currentVaultKey() === key) opened.set(key, seen);
     plainChecked = plainSeen;
+  }
+  return entries;
+}
+
+export async function listActivity(): Promise<ActivityEntry[]> {
+  try {
+    const entries = await readEntries(await readAll(), true);
     return entries.sort((a, b) => (a.at < b.at ? 1 : a.at > b.at ? -1 : a.id < b.id ? 1 : a.id > b.id ? -1 : 0));
   } catch {
     return [];
   }
 }
 
+/**
+ * What a prune has to look at, read in one transaction without reading the whole log: null when
+ * the log holds more than the limit (every value is needed then to count the readable ones),
+ * otherwise the stored values whose `at` is before the cutoff, oldest first (none without a cutoff).
+ * A sealed entry's stored `at` is the readable copy of its own.
+ */
+async function readDue(cutoff: string | null): Promise<StoredEntry[] | null> {
+  const db = await openLog();
+  let due: StoredEntry[] | null = [];
+  await runTransaction(db, storeName, 'readonly', (tx) => {
+    const store = tx.objectStore(storeName);
+    const total = store.count();
+    total.onsuccess = () => {
+      if (total.result > activityLimit) {
+        due = null;
+        return;
+      }
+      if (cutoff === null) return;
+      // Index order: numbers and dates before text, text in code-unit order as `<` compares it. A
+      // readable entry's `at` is always text.
+      const cursor = store.index('at').openCursor();
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at || (typeof at.key === 'string' && at.key >= cutoff)) return;
+        due!.push(at.value as StoredEntry);
+        at.continue();
+      };
+    };
+  }, 'Lesen fehlgeschlagen');
+  return due;
+}
+
 export async function pruneActivity(now: Date = new Date()): Promise<number> {
   try {
     const { retentionDays } = readActivitySettings();
     const cutoff = retentionDays === 0 ? null : new Date(now.getTime() - retentionDays * dayMs).toISOString();
-    const doomed = (await listActivity())
-      .filter((entry, index) => index >= activityLimit || (cutoff !== null && entry.at < cutoff))
+    const due = await readDue(cutoff);
+    const doomed = (due ? await readEntries(due, false) : await listActivity())
+      .filter((entry, index) => (!due && index >= activityLimit) || (cutoff !== null && entry.at < cutoff))
       .map((entry) => entry.id);
     if (doomed.length === 0) return 0;
     const db = await openLog();
