@@ -3,6 +3,7 @@ import { fixtureIds, fixturePlan } from '@/lib/fixtures/plan';
 import { setLanguage } from '@/lib/i18n';
 import { createEvent, planSchema, type BankTransaction, type Plan, type ScenarioChange } from '@/lib/plan';
 import { projectHorizon, projectThrough } from '@/lib/balances';
+import { deepFreeze } from '@/lib/store/structure';
 import {
   accountBuffer,
   accountView,
@@ -215,6 +216,17 @@ describe('transfers and loans', () => {
     const list = occurrencesBetween(accountView(plan(), id), '2024-01-01', '2024-12-31');
     expect(list.map((o) => `${brief([o])[0]} ${o.title}`)).toEqual(expected);
     expect(list.every((o) => isInternalRecordId(o.recordId) && o.category === (isTransferRecordId(o.recordId) ? 'Umbuchung' : 'Darlehen'))).toBe(true);
+  });
+
+  it.each([
+    ['a leg on the first day', '2024-02-01', '2024-02-09'],
+    ['a leg on the last day', '2024-01-06', '2024-02-10'],
+    ['no leg inside', '2024-02-02', '2024-02-09'],
+    ['the whole year', '2024-01-01', '2024-12-31'],
+  ])('the plan holds its legs and loan flows in a window with %s as its primary account view does', (_, from, to) => {
+    const withRent = { ...plan(), events: [event({ id: 'rent', title: 'Miete', amountCents: 90_000, startDate: '2024-01-05', recurrenceType: 'monthly' })] };
+    const expected = occurrencesBetween(accountView(withRent, 'primary'), from, to);
+    for (const p of [withRent, deepFreeze(structuredClone(withRent))]) expect(occurrencesBetween(p, from, to)).toEqual(expected);
   });
 
   it('builds synthetic events like new one-off events of the viewed account', () => {

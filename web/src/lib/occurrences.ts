@@ -6,10 +6,19 @@ import { tr } from '@/lib/i18n';
 import type { CustomRecurrence, Plan, ScenarioChange, Subscription } from '@/lib/plan';
 import { parseDay } from './forecast/calendar';
 import type { OpenItemParts } from './forecast/daySums';
-import { billingCycleStartOf, collectOccurrences, compareOccurrences, indexSettled, type CompactOccurrences, type Occurrence } from './forecast/engine';
+import {
+  billingCycleStartOf,
+  collectOccurrences,
+  compareOccurrences,
+  indexSettled,
+  joinCompact,
+  materialize,
+  type CompactOccurrences,
+  type Occurrence,
+} from './forecast/engine';
 import { viewOccurrences, windowDay } from './forecast/lists';
 import { DayList, seriesDays, type RecurrenceType } from './forecast/series';
-import { applyScenario, primaryAccountView, settledOccurrenceIds } from './forecast/views';
+import { applyScenario, internalEvents, internalTitles, primaryAccountView, primaryViewWithoutFlows, settledOccurrenceIds } from './forecast/views';
 
 export type { Occurrence, OccurrenceDirection, OccurrenceKind } from './forecast/engine';
 export {
@@ -83,11 +92,16 @@ export function occurrencesBetween(
   changes: readonly ScenarioChange[] | null = null,
   percent = 100,
 ): Occurrence[] {
-  const view = primaryAccountView(plan);
   const fromDay = windowDay(from);
   const toDay = windowDay(to);
   if (toDay - fromDay > maxWindowDays) throw windowTooLong();
-  return viewOccurrences(view, fromDay, toDay, changes, percent, null);
+  if (changes && changes.length > 0) return viewOccurrences(primaryAccountView(plan), fromDay, toDay, changes, percent, null);
+  // Without changes only the transfer legs and loan flows dated in the window become events.
+  const { view, flows } = primaryViewWithoutFlows(plan);
+  const own = collectOccurrences(view, fromDay, toDay, percent, null);
+  const internal = flows ? internalEvents(flows, view.account.id, internalTitles(), [fromDay, toDay]) : [];
+  if (internal.length === 0) return materialize(own);
+  return materialize(joinCompact(own, collectOccurrences({ ...view, events: internal, subscriptions: [], goals: [] }, fromDay, toDay, percent, null)));
 }
 
 /**

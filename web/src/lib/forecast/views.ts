@@ -1,6 +1,7 @@
 // Single-account views of a plan (transfers and loans become one-off events of that account)
 // and what-if changes applied to a copy of a plan.
 import { currentLanguage, tr } from '@/lib/i18n';
+import { parseDay } from './calendar';
 import { KeptValues } from './kept';
 import type { Account, Goal, Loan, Plan, PlanEvent, Repayment, ScenarioChange, Subscription, Transfer } from '@/lib/plan';
 
@@ -172,13 +173,20 @@ export function internalTitles(): InternalTitles {
   };
 }
 
-/** The synthetic events of the account's transfer legs and loan flows. */
-export function internalEvents(plan: Plan, accountId: string, titles: InternalTitles = internalTitles()): PlanEvent[] {
+/**
+ * The synthetic events of the account's transfer legs and loan flows; with `window` (first and
+ * last day number), only those dated in it.
+ */
+export function internalEvents(plan: Plan, accountId: string, titles: InternalTitles = internalTitles(), window?: readonly [number, number]): PlanEvent[] {
   const events: PlanEvent[] = [];
   const names = accountNames(plan);
   const nameOf = (id: string) => names.get(id) ?? titles.account;
   const { to, from, lentTo, borrowedFrom, repaidFrom, repaidTo } = titles;
   forEachInternalFlow(plan, accountId, (leg, record, repayment, income, amountCents, date) => {
+    if (window) {
+      const day = parseDay(date);
+      if (!(day >= window[0] && day <= window[1])) return;
+    }
     let title: string;
     let category = 'Darlehen';
     if (leg === 'out' || leg === 'in') {
@@ -233,7 +241,15 @@ export function primaryAccountView(plan: Plan): Plan {
  * those flows from `flows`, the plan they come from (null when the plan is its own view).
  */
 export function primaryViewWithoutFlows(plan: Plan): { view: Plan; flows: Plan | null } {
-  return isSingleAccount(plan) ? { view: plan, flows: null } : { view: buildView(plan, plan.account.id, false), flows: plan };
+  if (isSingleAccount(plan)) return { view: plan, flows: null };
+  if (!Object.isFrozen(plan)) return { view: buildView(plan, plan.account.id, false), flows: plan };
+  // Holds no titles of its own, so one view serves both languages.
+  const view = keptViews.get(plan, `${plan.account.id}|without flows`, () => {
+    const built = buildView(plan, plan.account.id, false);
+    for (const list of [built.events, built.subscriptions, built.goals, built.accounts, built.transfers, built.loans]) Object.freeze(list);
+    return Object.freeze(built);
+  });
+  return { view, flows: plan };
 }
 
 function withoutId<T extends { id: string }>(list: readonly T[], id: string): T[] {
