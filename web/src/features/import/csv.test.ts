@@ -51,6 +51,15 @@ describe('splitStatementCsv', () => {
     ]);
   });
 
+  it.each([
+    ['a line of blanks and tabs in a tab file is blank', 'a\tb\n\t \t\n1\t2\n', [['a', 'b'], ['1', '2']]],
+    ['empty cells and an empty quoted cell are records', 'a;b\n;\n  \n""\n', [['a', 'b'], ['', ''], ['']]],
+    // The record ends at the line break: the second quote does not open a field for the record reader.
+    ['a quote after an empty quoted part', 'a;b\n""  "x;y\nz";1\n2;3\n', [['a', 'b'], ['x;y'], ['z"', '1'], ['2', '3']]],
+  ])('reads %s', (_name, text, rows) => {
+    expect(splitStatementCsv(text).rows).toEqual(rows);
+  });
+
   it('fails on an unclosed quote, in the current language', () => {
     const text = 'a;b\n"open;2\n3;4\n';
     expect(() => splitStatementCsv(text)).toThrow(

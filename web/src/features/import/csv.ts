@@ -200,40 +200,108 @@ export function splitStatementCsv(input: string): { delimiter: string; rows: str
   const delim = delimiter.charCodeAt(0);
   const rows: string[][] = [];
   const n = text.length;
+  const cells: string[] = [];
+  let previous: readonly string[] = [];
+  let start = 0;
+  while (start < n) {
+    let end = readPlainRecord(text, start, delim, cells, previous);
+    if (end >= 0) {
+      if (cells.some((cell) => cell !== '') || !isBlankRange(text, start, end)) rows.push((previous = cells.slice()));
+    } else {
+      end = recordEnd(text, start, delim);
+      if (!isBlankRange(text, start, end)) rows.push((previous = splitStatementLine(text.slice(start, end), delimiter)));
+    }
+    start = afterBreak(text, end);
+  }
+  return { delimiter, rows };
+}
+
+function afterBreak(text: string, end: number): number {
+  return end + (text.charCodeAt(end) === CR && text.charCodeAt(end + 1) === LF ? 2 : 1);
+}
+
+function isTrimmed(code: number): boolean {
+  return isBlankCode(code) || code === CR || code === LF;
+}
+
+/**
+ * Reads the record at `start` into `cells` in one pass when each of its fields is either
+ * unquoted or one quoted part with nothing but blanks around it (what the two-step reading
+ * gives for such records). Returns the record's end, or -1 when the record needs the general
+ * reader. A cell equal to the same cell of the previous record is taken from
+ * it, so columns that repeat one value keep one string.
+ */
+function readPlainRecord(text: string, start: number, delim: number, cells: string[], previous: readonly string[]): number {
+  const n = text.length;
+  cells.length = 0;
+  let pos = start;
+  for (;;) {
+    let at = pos;
+    let code = text.charCodeAt(at);
+    while (at < n && code !== delim && isBlankCode(code)) code = text.charCodeAt(++at);
+    let from: number;
+    let to: number;
+    let joined: string | null = null;
+    if (code === QUOTE) {
+      from = at + 1;
+      let close = text.indexOf('"', from);
+      while (close >= 0 && text.charCodeAt(close + 1) === QUOTE) {
+        joined = (joined ?? '') + text.slice(from, close + 1);
+        from = close + 2;
+        close = text.indexOf('"', from);
+      }
+      if (close < 0) throw new Error(unclosedQuoteMessage());
+      to = close;
+      at = close + 1;
+      code = text.charCodeAt(at);
+      while (at < n && code !== delim && isBlankCode(code)) code = text.charCodeAt(++at);
+      if (at < n && code !== delim && code !== CR && code !== LF) return -1;
+    } else {
+      from = at;
+      while (at < n && code !== delim && code !== CR && code !== LF) code = text.charCodeAt(++at);
+      to = at;
+    }
+    let cell: string;
+    if (joined !== null) {
+      cell = (joined + text.slice(from, to)).trim();
+    } else {
+      while (from < to && isTrimmed(text.charCodeAt(from))) from++;
+      while (to > from && isTrimmed(text.charCodeAt(to - 1))) to--;
+      const same = previous[cells.length];
+      cell = same !== undefined && same.length === to - from && text.startsWith(same, from) ? same : text.slice(from, to);
+    }
+    cells.push(cell);
+    if (at >= n || code !== delim) return at;
+    pos = at + 1;
+  }
+}
+
+/** The end of the record at `start`: the first line break outside quotes, or the end of the text. */
+function recordEnd(text: string, start: number, delim: number): number {
+  const n = text.length;
   // Outside quotes only line breaks and quotes matter; the text between them is skipped by search.
   let nextQuote = -1;
   let nextLf = -1;
   let nextCr = -1;
-  let recordStart = 0;
-  let i = 0;
-  const endRecord = (end: number) => {
-    if (!isBlankRange(text, recordStart, end)) rows.push(splitStatementLine(text.slice(recordStart, end), delimiter));
-  };
+  let i = start;
   while (i < n) {
     if (nextQuote < i) nextQuote = indexOr(text, '"', i, n);
     if (nextLf < i) nextLf = indexOr(text, '\n', i, n);
     if (nextCr < i) nextCr = indexOr(text, '\r', i, n);
     i = Math.min(nextQuote, nextLf, nextCr);
     if (i === n) break;
-    const code = text.charCodeAt(i);
-    if (code === QUOTE) {
-      if (!quoteOpensField(text, recordStart, i, delim)) {
-        i += 1;
-        continue;
-      }
-      // Inside quotes every character is kept; a doubled quote stays inside.
-      let close = text.indexOf('"', i + 1);
-      while (close >= 0 && text.charCodeAt(close + 1) === QUOTE) close = text.indexOf('"', close + 2);
-      if (close < 0) throw new Error(unclosedQuoteMessage());
-      i = close + 1;
+    if (text.charCodeAt(i) !== QUOTE) return i;
+    if (!quoteOpensField(text, start, i, delim)) {
+      i += 1;
       continue;
     }
-    endRecord(i);
-    i += code === CR && text.charCodeAt(i + 1) === LF ? 2 : 1;
-    recordStart = i;
+    // Inside quotes every character is kept; a doubled quote stays inside.
+    let close = text.indexOf('"', i + 1);
+    while (close >= 0 && text.charCodeAt(close + 1) === QUOTE) close = text.indexOf('"', close + 2);
+    if (close < 0) throw new Error(unclosedQuoteMessage());
+    i = close + 1;
   }
-  endRecord(n);
-  return { delimiter, rows };
+  return n;
 }
 
 /**
