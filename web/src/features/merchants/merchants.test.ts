@@ -14,12 +14,13 @@ describe('normalizeMerchantText', () => {
     ['apple.com/bill ITUNES.COM', 'apple.com/bill itunes.com'],
     ['Caf\u0065\u0301 №5 ½', 'café No5 1 2'], // lower-cased before NFKC: the N of № stays upper case
     ['😀 Emoji 😀', 'emoji'],
+    ['Bäckerei Müller ΣΟΦΟΣ', 'bäckerei müller σοφος'],
     ['', ''],
   ])('%j → %j', (input, expected) => {
     expect(normalizeMerchantText(input)).toBe(expected);
   });
 
-  it('gives pure ASCII text the same result as the full Unicode rules', () => {
+  it('gives pure ASCII and plain words the same result as the full Unicode rules', () => {
     const reference = (text: string) =>
       text.toLocaleLowerCase('de-DE').normalize('NFKC').replace(/[^\p{L}\p{Nd}+*./\s]/gu, ' ').replace(/\s+/gu, ' ').trim();
     const every = String.fromCharCode(...Array.from({ length: 128 }, (_, i) => i));
@@ -27,6 +28,14 @@ describe('normalizeMerchantText', () => {
     let seed = 1;
     for (let n = 0; n < 500; n++) {
       const text = String.fromCharCode(...Array.from({ length: 24 }, () => (seed = (seed * 48271) % 2147483647) % 128));
+      expect(normalizeMerchantText(text)).toBe(reference(text));
+    }
+    // Words with single blanks between them, in and beyond ASCII.
+    const letters = ['a', 'Z', '7', '.', '/', '+', '*', 'ü', 'ẞ', 'Σ', 'ﬁ', '²', 'µ', 'e\u0301', '\u00ad', 'İ', '-'];
+    for (let n = 0; n < 500; n++) {
+      const words = Array.from({ length: 1 + (n % 4) }, (_, w) =>
+        Array.from({ length: 1 + ((n + w) % 5) }, () => letters[(seed = (seed * 48271) % 2147483647) % letters.length]).join(''));
+      const text = words.join(' ');
       expect(normalizeMerchantText(text)).toBe(reference(text));
     }
   });
