@@ -20,13 +20,16 @@ const debitMarkers = new Set(['S', 'SOLL', 'D', 'DR', 'DEBIT', '-']);
 const creditMarkers = new Set(['H', 'HABEN', 'C', 'CR', 'CREDIT', '+']);
 const numberWithMarker = /^(.*\d)\s*(s|h|soll|haben)$/i;
 
-// First letters of the label words (lower-cased): most cells are ruled out without a match.
-const labelInitials = new Set([...'lkanesoc'].map((c) => c.charCodeAt(0)));
+// First letters of the label words (lower-cased), one bit per letter a-z: most cells are ruled
+// out without a match.
+const labelInitials = [...'lkanesoc'].reduce((mask, c) => mask | (1 << (c.charCodeAt(0) - 97)), 0);
 
 function mayBeLabel(cell: string): boolean {
   const code = cell.charCodeAt(0);
   // Blank-led cells are trimmed by the full test; letters are compared lower-cased.
-  return code <= 32 || code >= 0x80 || labelInitials.has(code | 0x20);
+  if (code <= 32 || code >= 0x80) return true;
+  const lower = (code | 0x20) - 97;
+  return lower >= 0 && lower < 26 && ((labelInitials >> lower) & 1) === 1;
 }
 
 /** A cell beginning with a balance word such as "Kontostand", "Saldo" or "closing balance". */

@@ -209,6 +209,30 @@ function filledFrom(cells: readonly string[], from: number): boolean {
   return false;
 }
 
+/** A row that is not imported, with the texts it was read from. */
+function rowError(
+  cells: readonly string[], line: number, mapping: ColumnMapping, useSplit: boolean, foreign: string | null,
+  message: string, code?: RowErrorCode,
+): RowError {
+  const raw: RowError['raw'] = {
+    date: cellAt(cells, mapping.date),
+    amount: useSplit ? `${cellAt(cells, mapping.debit)} / ${cellAt(cells, mapping.credit)}` : cellAt(cells, mapping.amount),
+    counterparty: cellAt(cells, mapping.counterparty),
+    purpose: cellAt(cells, mapping.purpose),
+  };
+  if (mapping.sign !== null) raw.sign = cellAt(cells, mapping.sign);
+  if (mapping.signUnclear) raw.signUnclear = true;
+  if (foreign !== null) raw.currency = foreign;
+  else if (cellAt(cells, mapping.currency).trim() !== '') raw.currency = cellAt(cells, mapping.currency);
+  if (mapping.ownIban !== null && cellAt(cells, mapping.ownIban) !== '') raw.ownIban = cellAt(cells, mapping.ownIban);
+  return code ? { line, code, message, raw } : { line, message, raw };
+}
+
+/** The cell of a mapped column; empty when the column is not mapped or the row is shorter. */
+function cellAt(cells: readonly string[], column: number | null): string {
+  return column === null ? '' : (cells[column] ?? '');
+}
+
 function nonZeroOrUnreadable(text: string): boolean {
   if (text === '') return false;
   const value = parseAmountText(text);
@@ -419,12 +443,11 @@ export function parseStatement(
     }
     const cells = records[i];
     const line = i + 1;
-    const get = (column: number | null): string => (column === null ? '' : (cells[column] ?? ''));
 
-    const dateText = get(mapping.date);
-    const amountText = get(mapping.amount);
-    const debitText = get(mapping.debit);
-    const creditText = get(mapping.credit);
+    const dateText = cellAt(cells, mapping.date);
+    const amountText = cellAt(cells, mapping.amount);
+    const debitText = cellAt(cells, mapping.debit);
+    const creditText = cellAt(cells, mapping.credit);
     const splitMode =
       hasSplit &&
       (mapping.amount === null || nonZeroOrUnreadable(debitText) || nonZeroOrUnreadable(creditText) ||
@@ -432,7 +455,7 @@ export function parseStatement(
     const useSplit = splitMode || mapping.amount === null;
 
     let foreign: string | null = null;
-    const currencyCell = get(mapping.currency).trim().toUpperCase();
+    const currencyCell = cellAt(cells, mapping.currency).trim().toUpperCase();
     if (currencyCell !== '' && currencyCell !== 'EUR' && currencyCell !== '€') foreign = currencyCell;
     else {
       for (const column of currencyColumns) {
@@ -443,21 +466,6 @@ export function parseStatement(
         }
       }
     }
-
-    const reject = (message: string, code?: RowErrorCode) => {
-      const raw: RowError['raw'] = {
-        date: dateText,
-        amount: useSplit ? `${debitText} / ${creditText}` : amountText,
-        counterparty: get(mapping.counterparty),
-        purpose: get(mapping.purpose),
-      };
-      if (mapping.sign !== null) raw.sign = get(mapping.sign);
-      if (mapping.signUnclear) raw.signUnclear = true;
-      if (foreign !== null) raw.currency = foreign;
-      else if (currencyCell !== '') raw.currency = get(mapping.currency);
-      if (mapping.ownIban !== null && get(mapping.ownIban) !== '') raw.ownIban = get(mapping.ownIban);
-      errors.push(code ? { line, code, message, raw } : { line, message, raw });
-    };
 
     // A decimal comma read as a column break is the likelier cause of an over-long row, so it
     // is named before the general column check.
@@ -475,24 +483,24 @@ export function parseStatement(
         return wholeThenDecimals || groupThenThousands;
       });
       if (suspicious) {
-        reject(msg.rowComma(), 'columns');
+        errors.push(rowError(cells, line, mapping, useSplit, foreign, msg.rowComma(), 'columns'));
         continue;
       }
     }
     if (cells.length > allowedWidth || filledFrom(cells, header.length)) {
-      reject(msg.rowColumns(), 'columns');
+      errors.push(rowError(cells, line, mapping, useSplit, foreign, msg.rowColumns(), 'columns'));
       continue;
     }
-    const status = get(mapping.status);
+    const status = cellAt(cells, mapping.status);
     if (status !== '') {
       // Most files repeat a few status words on every row.
       if (status !== lastStatus.text) lastStatus = { text: status, kind: pendingWords.test(status) ? 'pending' : cancelWords.test(status) ? 'cancelled' : null };
       if (lastStatus.kind === 'pending') {
-        reject(msg.rowPending(), 'pending');
+        errors.push(rowError(cells, line, mapping, useSplit, foreign, msg.rowPending(), 'pending'));
         continue;
       }
       if (lastStatus.kind === 'cancelled') {
-        reject(msg.rowCancelled(), 'cancelled');
+        errors.push(rowError(cells, line, mapping, useSplit, foreign, msg.rowCancelled(), 'cancelled'));
         continue;
       }
     }
@@ -508,7 +516,7 @@ export function parseStatement(
     } else {
       amount = parseAmountText(amountText);
       if (mapping.sign !== null) {
-        const markerText = get(mapping.sign);
+        const markerText = cellAt(cells, mapping.sign);
         const marker = markerKind(markerText);
         if (marker === 'debit') {
           if (writtenPlus(amountText)) conflict = msg.rowPlusDebit();
@@ -526,34 +534,34 @@ export function parseStatement(
     if (amount === 0) amount = 0; // no negative zero
     const date = parseDateText(dateText);
     if (foreign !== null) {
-      reject(msg.rowForeign(foreign.slice(0, 5)), 'currency');
+      errors.push(rowError(cells, line, mapping, useSplit, foreign, msg.rowForeign(foreign.slice(0, 5)), 'currency'));
       continue;
     }
     if (conflict !== null) {
-      reject(conflict, 'sign-conflict');
+      errors.push(rowError(cells, line, mapping, useSplit, foreign, conflict, 'sign-conflict'));
       continue;
     }
     if (date === null) {
-      reject(msg.rowDate());
+      errors.push(rowError(cells, line, mapping, useSplit, foreign, msg.rowDate()));
       continue;
     }
     if (amount === null) {
-      reject(msg.rowAmount());
+      errors.push(rowError(cells, line, mapping, useSplit, foreign, msg.rowAmount()));
       continue;
     }
     if (missing !== null) {
-      reject(missing, 'sign-missing');
+      errors.push(rowError(cells, line, mapping, useSplit, foreign, missing, 'sign-missing'));
       continue;
     }
     if (Math.abs(amount) > maxStatementAmountCents) {
-      reject(msg.rowTooLarge());
+      errors.push(rowError(cells, line, mapping, useSplit, foreign, msg.rowTooLarge()));
       continue;
     }
 
-    let counterparty = get(mapping.counterparty);
-    let purpose = get(mapping.purpose);
-    let counterpartyIban = get(mapping.counterpartyIban);
-    if (amount > 0 && mapping.payer !== null && get(mapping.payer) !== '') counterparty = get(mapping.payer);
+    let counterparty = cellAt(cells, mapping.counterparty);
+    let purpose = cellAt(cells, mapping.purpose);
+    let counterpartyIban = cellAt(cells, mapping.counterpartyIban);
+    if (amount > 0 && mapping.payer !== null && cellAt(cells, mapping.payer) !== '') counterparty = cellAt(cells, mapping.payer);
     if (counterparty === '') {
       const prefix = nameInPurpose.exec(purpose);
       if (prefix) {
@@ -576,10 +584,10 @@ export function parseStatement(
 
     let balanceCents: number | null = null;
     if (mapping.balance !== null && !balancesIgnored) {
-      const balanceText = get(mapping.balance);
+      const balanceText = cellAt(cells, mapping.balance);
       let value = parseAmountText(balanceText);
       if (value !== null && mapping.balanceSign !== null) {
-        const marker = markerKind(get(mapping.balanceSign));
+        const marker = markerKind(cellAt(cells, mapping.balanceSign));
         value = marker === 'debit' ? -Math.abs(value) : marker === 'credit' ? Math.abs(value) : null;
       } else if (value !== null && signedMode && value > 0 && !hasExplicitSign(balanceText)) {
         value = null;
@@ -587,11 +595,11 @@ export function parseStatement(
       if (value !== null && Math.abs(value) <= maxStatementAmountCents) balanceCents = value === 0 ? 0 : value;
     }
 
-    let reference: string | null = get(mapping.reference).trim();
+    let reference: string | null = cellAt(cells, mapping.reference).trim();
     if (reference === '' || droppedReference.test(reference)) reference = null;
     else reference = cutText(reference, maxReference);
 
-    const ownIban = columnIban || compactIban(get(mapping.ownIban)).slice(0, maxIban);
+    const ownIban = columnIban || compactIban(cellAt(cells, mapping.ownIban)).slice(0, maxIban);
     if (accountIban === '' && ownIban !== '') accountIban = ownIban;
 
     const key = fingerprintKey(date, amount, counterparty, purpose);
@@ -623,7 +631,7 @@ export function parseStatement(
       counterpartyIban,
       ownIban,
     };
-    const blz = compactIban(get(mapping.counterpartyBlz)).slice(0, maxBlz);
+    const blz = compactIban(cellAt(cells, mapping.counterpartyBlz)).slice(0, maxBlz);
     if (mapping.counterpartyBlz !== null && blz !== '') row.counterpartyBlz = blz;
     txs.push(row);
     if (maxRows !== undefined && txs.length > maxRows) fail(msg.tooManyBookings());
