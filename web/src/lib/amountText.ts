@@ -27,6 +27,8 @@ export function stripEuroMarks(text: string): string {
  * one amount (so "1,234" is unreadable rather than a guess).
  */
 export function parseAmountText(text: string): number | null {
+  const plain = plainAmountCents(text);
+  if (plain !== undefined) return plain;
   // A text that starts with a digit or sign and ends with a digit has no "EUR"/"€" or blanks to strip.
   let value = startsPlain(text) && endsWithDigit(text) ? text : stripEuroMarks(text);
   if (value === '') return null;
@@ -76,6 +78,70 @@ export function parseAmountText(text: string): number | null {
   if (!Number.isSafeInteger(cents)) return null;
   if (cents === 0) return 0;
   return negative ? -cents : cents;
+}
+
+// Whole parts up to this many digits are exact in cents.
+const maxPlainDigits = 13;
+
+/**
+ * The cents of the commonest notations, read without the general rules: an optional "-" or
+ * "+", digits (grouped by "." in threes, or not), and a decimal part of "," or "." with one or
+ * two digits (after groups only ","). Undefined for any other text, which the general rules read.
+ */
+function plainAmountCents(text: string): number | undefined {
+  const n = text.length;
+  const first = text.charCodeAt(0);
+  const start = first === 45 || first === 43 ? 1 : 0;
+  let end = digitRunEnd(text, start);
+  let wholeDigits = end - start;
+  let euros = digitsValue(text, start, end, 0);
+  let cents = 0;
+  if (end < n) {
+    const separator = text.charCodeAt(end);
+    if (separator !== 44 && separator !== 46) return undefined;
+    let next = digitRunEnd(text, end + 1);
+    if (next === n && next - end - 1 >= 1 && next - end - 1 <= 2) {
+      cents = decimalCents(text, end + 1, next);
+    } else {
+      if (separator !== 46 || wholeDigits < 1 || wholeDigits > 3) return undefined;
+      for (;;) {
+        if (next - end - 1 !== 3) return undefined;
+        euros = digitsValue(text, end + 1, next, euros);
+        wholeDigits += 3;
+        end = next;
+        if (end === n) break;
+        const mark = text.charCodeAt(end);
+        next = digitRunEnd(text, end + 1);
+        if (mark === 46) continue;
+        if (mark !== 44 || next !== n || next - end - 1 < 1 || next - end - 1 > 2) return undefined;
+        cents = decimalCents(text, end + 1, next);
+        break;
+      }
+    }
+  } else if (wholeDigits === 0) {
+    return undefined;
+  }
+  if (wholeDigits > maxPlainDigits) return undefined;
+  const value = euros * 100 + cents;
+  if (value === 0) return 0;
+  return first === 45 ? -value : value;
+}
+
+function digitRunEnd(text: string, from: number): number {
+  let i = from;
+  for (let code = text.charCodeAt(i); code >= 48 && code <= 57; code = text.charCodeAt(++i));
+  return i;
+}
+
+function digitsValue(text: string, from: number, to: number, value: number): number {
+  let result = value;
+  for (let i = from; i < to; i++) result = result * 10 + text.charCodeAt(i) - 48;
+  return result;
+}
+
+/** One or two decimal digits as cents ("5" is 50, "05" is 5). */
+function decimalCents(text: string, from: number, to: number): number {
+  return (text.charCodeAt(from) - 48) * 10 + (to - from === 2 ? text.charCodeAt(from + 1) - 48 : 0);
 }
 
 function startsPlain(text: string): boolean {
