@@ -10,29 +10,52 @@ export const maxStatementAmountCents = 1e11;
 const minYear = 1990;
 const maxYear = 2199;
 
-const germanDate = /^(\d{1,2})\.(\d{1,2})\.(\d{2}|\d{4})$/;
-const isoDate = /^(\d{4})-(\d{2})-(\d{2})$/;
+const DOT = 46;
+const HYPHEN = 45;
 
 /** Reads d.m.yy, d.m.yyyy or yyyy-mm-dd; the day must exist and the year lie in 1990..2199. */
 export function parseDateText(text: string): PlanDate | null {
   const value = text.trim();
+  const n = value.length;
+  const firstEnd = digitsEnd(value, 0);
   let year: number;
   let month: number;
   let day: number;
-  let m: RegExpExecArray | null;
-  if ((m = germanDate.exec(value))) {
-    day = Number(m[1]);
-    month = Number(m[2]);
-    year = m[3].length === 2 ? 2000 + Number(m[3]) : Number(m[3]);
-  } else if ((m = isoDate.exec(value))) {
-    year = Number(m[1]);
-    month = Number(m[2]);
-    day = Number(m[3]);
+  if (firstEnd >= 1 && firstEnd <= 2 && value.charCodeAt(firstEnd) === DOT) {
+    const monthEnd = digitsEnd(value, firstEnd + 1);
+    const yearEnd = digitsEnd(value, monthEnd + 1);
+    const monthDigits = monthEnd - firstEnd - 1;
+    const yearDigits = yearEnd - monthEnd - 1;
+    if (monthDigits < 1 || monthDigits > 2 || value.charCodeAt(monthEnd) !== DOT || yearEnd !== n) return null;
+    if (yearDigits !== 2 && yearDigits !== 4) return null;
+    day = digitsValue(value, 0, firstEnd);
+    month = digitsValue(value, firstEnd + 1, monthEnd);
+    year = digitsValue(value, monthEnd + 1, yearEnd) + (yearDigits === 2 ? 2000 : 0);
+  } else if (
+    n === 10 && firstEnd === 4 && value.charCodeAt(4) === HYPHEN && digitsEnd(value, 5) === 7 && value.charCodeAt(7) === HYPHEN &&
+    digitsEnd(value, 8) === 10
+  ) {
+    year = digitsValue(value, 0, 4);
+    month = digitsValue(value, 5, 7);
+    day = digitsValue(value, 8, 10);
   } else {
     return null;
   }
   if (year < minYear || year > maxYear || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
   return `${year}-${month < 10 ? '0' : ''}${month}-${day < 10 ? '0' : ''}${day}` as PlanDate;
+}
+
+/** The end of the run of ASCII digits at `from`. */
+function digitsEnd(text: string, from: number): number {
+  let i = from;
+  while (i < text.length && text.charCodeAt(i) >= 48 && text.charCodeAt(i) <= 57) i++;
+  return i;
+}
+
+function digitsValue(text: string, from: number, to: number): number {
+  let value = 0;
+  for (let i = from; i < to; i++) value = value * 10 + text.charCodeAt(i) - 48;
+  return value;
 }
 
 /** All white space removed, upper-cased. */
