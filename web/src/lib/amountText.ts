@@ -94,7 +94,7 @@ function plainAmountCents(text: string): number | undefined {
   const start = first === 45 || first === 43 ? 1 : 0;
   let end = digitRunEnd(text, start);
   let wholeDigits = end - start;
-  let euros = digitsValue(text, start, end, 0);
+  let euros = digitsValue(text, start, end);
   let cents = 0;
   if (end < n) {
     const separator = text.charCodeAt(end);
@@ -127,13 +127,15 @@ function plainAmountCents(text: string): number | undefined {
   return first === 45 ? -value : value;
 }
 
-function digitRunEnd(text: string, from: number): number {
+/** The end of the run of ASCII digits at `from`. */
+export function digitRunEnd(text: string, from: number): number {
   let i = from;
   for (let code = text.charCodeAt(i); code >= 48 && code <= 57; code = text.charCodeAt(++i));
   return i;
 }
 
-function digitsValue(text: string, from: number, to: number, value: number): number {
+/** `value` followed by the ASCII digits from `from` to `to`, as a number. */
+export function digitsValue(text: string, from: number, to: number, value = 0): number {
   let result = value;
   for (let i = from; i < to; i++) result = result * 10 + text.charCodeAt(i) - 48;
   return result;

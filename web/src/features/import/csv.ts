@@ -228,8 +228,8 @@ function isTrimmed(code: number): boolean {
  * Reads the record at `start` into `cells` in one pass when each of its fields is either
  * unquoted or one quoted part with nothing but blanks around it (what the two-step reading
  * gives for such records). Returns the record's end, or -1 when the record needs the general
- * reader. A cell equal to the same cell of the previous record is taken from
- * it, so columns that repeat one value keep one string.
+ * reader. A cell equal to the same cell of the previous record is taken from it, so columns that
+ * repeat one value keep one string.
  */
 function readPlainRecord(text: string, start: number, delim: number, cells: string[], previous: readonly string[]): number {
   const n = text.length;

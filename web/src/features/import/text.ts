@@ -1,5 +1,6 @@
 // Small text readers of the statement engine (dates, IBANs, cut texts), also used by the broker import
 // and quick capture; amounts are read by the shared amount reader.
+import { digitRunEnd, digitsValue } from '@/lib/amountText';
 import { daysInMonth, type PlanDate } from '@/lib/dates';
 
 export { hasExplicitSign, parseAmountText, stripEuroMarks } from '@/lib/amountText';
@@ -17,13 +18,13 @@ const HYPHEN = 45;
 export function parseDateText(text: string): PlanDate | null {
   const value = text.trim();
   const n = value.length;
-  const firstEnd = digitsEnd(value, 0);
+  const firstEnd = digitRunEnd(value, 0);
   let year: number;
   let month: number;
   let day: number;
   if (firstEnd >= 1 && firstEnd <= 2 && value.charCodeAt(firstEnd) === DOT) {
-    const monthEnd = digitsEnd(value, firstEnd + 1);
-    const yearEnd = digitsEnd(value, monthEnd + 1);
+    const monthEnd = digitRunEnd(value, firstEnd + 1);
+    const yearEnd = digitRunEnd(value, monthEnd + 1);
     const monthDigits = monthEnd - firstEnd - 1;
     const yearDigits = yearEnd - monthEnd - 1;
     if (monthDigits < 1 || monthDigits > 2 || value.charCodeAt(monthEnd) !== DOT || yearEnd !== n) return null;
@@ -32,8 +33,8 @@ export function parseDateText(text: string): PlanDate | null {
     month = digitsValue(value, firstEnd + 1, monthEnd);
     year = digitsValue(value, monthEnd + 1, yearEnd) + (yearDigits === 2 ? 2000 : 0);
   } else if (
-    n === 10 && firstEnd === 4 && value.charCodeAt(4) === HYPHEN && digitsEnd(value, 5) === 7 && value.charCodeAt(7) === HYPHEN &&
-    digitsEnd(value, 8) === 10
+    n === 10 && firstEnd === 4 && value.charCodeAt(4) === HYPHEN && digitRunEnd(value, 5) === 7 && value.charCodeAt(7) === HYPHEN &&
+    digitRunEnd(value, 8) === 10
   ) {
     year = digitsValue(value, 0, 4);
     month = digitsValue(value, 5, 7);
@@ -43,19 +44,6 @@ export function parseDateText(text: string): PlanDate | null {
   }
   if (year < minYear || year > maxYear || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
   return `${year}-${month < 10 ? '0' : ''}${month}-${day < 10 ? '0' : ''}${day}` as PlanDate;
-}
-
-/** The end of the run of ASCII digits at `from`. */
-function digitsEnd(text: string, from: number): number {
-  let i = from;
-  while (i < text.length && text.charCodeAt(i) >= 48 && text.charCodeAt(i) <= 57) i++;
-  return i;
-}
-
-function digitsValue(text: string, from: number, to: number): number {
-  let value = 0;
-  for (let i = from; i < to; i++) value = value * 10 + text.charCodeAt(i) - 48;
-  return value;
 }
 
 /** All white space removed, upper-cased. */
