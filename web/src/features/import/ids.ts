@@ -11,6 +11,20 @@ export function fingerprintKey(date: string, amountCents: number, counterparty: 
   return date + '|' + amountCents + '|' + normalizeMerchantText(counterparty + ' ' + purpose);
 }
 
+/**
+ * "fp:" + G + "|", the start of the row's fingerprint id, built as one flat string: the ids of a
+ * file's rows are kept, and a string joined piece by piece would keep every piece.
+ */
+export function fingerprintStem(date: string, amountCents: number, counterparty: string, purpose: string): string {
+  return ['fp:', date, '|', amountCents, '|', normalizeMerchantText(counterparty + ' ' + purpose), '|'].join('');
+}
+
+/** The fingerprint id of the row that is the `occurrence`-th with this stem. */
+export function fingerprintIdOfStem(stem: string, occurrence: number): string {
+  const id = stem + occurrence;
+  return id.length <= maxFingerprintIdLength ? id : fingerprintId(stem.slice(3, -1), occurrence);
+}
+
 /** "fp:" + G + "|" + n, with a long G shortened to 100 characters and its hash. */
 export function fingerprintId(key: string, occurrence: number): string {
   const id = 'fp:' + key + '|' + occurrence;

@@ -300,6 +300,13 @@ describe('row ids', () => {
     const parsed = parseStatement(csv(genericHeader, `15.01.2026;${'Ä'.repeat(70)};${'ä'.repeat(69)};-1,00;`), null, unknown);
     expect(parsed.txs[0].id).toBe('fp:2026-01-15|-100|' + 'ä'.repeat(70) + ' ' + 'ä'.repeat(13) + '#6698f1c4cd4043ab|1');
     expect(parsed.txs[0].id.length).toBeLessThanOrEqual(150);
+    // An id of 150 characters stays whole; the tenth row's "|10" makes it 151, which is shortened.
+    const row = `15.01.2026;${'x'.repeat(64)};${'y'.repeat(64)};-1,00;`;
+    const tenfold = parseStatement(csv(genericHeader, ...Array.from({ length: 10 }, () => row)), null, unknown);
+    const longKey = '2026-01-15|-100|' + 'x'.repeat(64) + ' ' + 'y'.repeat(64);
+    expect(tenfold.txs[8].id).toBe('fp:' + longKey + '|9');
+    expect(tenfold.txs[8].id).toHaveLength(150);
+    expect(tenfold.txs[9].id).toBe('fp:' + longKey.slice(0, 100) + '#' + hash64(longKey) + '|10');
   });
 
   it('scopes ids by account, hashing long ones', () => {

@@ -12,7 +12,7 @@ import {
 } from './mapping';
 import { isBalanceLabel, isBareBalanceLabel, markerKind, parseBalanceLine, type BalanceLineResult } from './balances';
 import { matchProfile, normalizeHeaderCell, profileCurrencyColumns, profileMapping } from './profiles';
-import { fingerprintId, fingerprintKey, referenceId } from './ids';
+import { fingerprintIdOfStem, fingerprintStem, referenceId } from './ids';
 import { statementMessages as msg } from './messages';
 import { normalizeMerchantText } from '@/features/merchants';
 import type {
@@ -424,7 +424,7 @@ export function parseStatement(
   /** Rows with a bank reference and their fingerprint ids, for references that turn out shared. */
   const referenced: RowDraft[] = [];
   const errors: RowError[] = [];
-  // Per fingerprint key: how many rows had it, and the first line per counterparty IBAN.
+  // Per fingerprint key (by its id stem): how many rows had it, and the first line per counterparty IBAN.
   const byKey = new Map<string, { count: number; iban: string; line: number; more?: Map<string, number> }>();
   let accountIban = headerIban;
   const hasSplit = mapping.debit !== null && mapping.credit !== null;
@@ -602,12 +602,12 @@ export function parseStatement(
     const ownIban = columnIban || compactIban(cellAt(cells, mapping.ownIban)).slice(0, maxIban);
     if (accountIban === '' && ownIban !== '') accountIban = ownIban;
 
-    const key = fingerprintKey(date, amount, counterparty, purpose);
-    let seen = byKey.get(key);
+    const stem = fingerprintStem(date, amount, counterparty, purpose);
+    let seen = byKey.get(stem);
     let duplicateOf: number | null = null;
     if (!seen) {
       seen = { count: 0, iban: counterpartyIban, line };
-      byKey.set(key, seen);
+      byKey.set(stem, seen);
     } else if (seen.iban === counterpartyIban) {
       duplicateOf = seen.line;
     } else {
@@ -616,7 +616,7 @@ export function parseStatement(
       if (duplicateOf === null) seen.more.set(counterpartyIban, line);
     }
     const occurrence = ++seen.count;
-    const fingerprint = fingerprintId(key, occurrence);
+    const fingerprint = fingerprintIdOfStem(stem, occurrence);
 
     const row: StatementRow = {
       line,
