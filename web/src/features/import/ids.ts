@@ -6,14 +6,10 @@ import { normalizeMerchantText } from '@/features/merchants';
 const maxFingerprintIdLength = 150;
 const maxScopedIdLength = 200;
 
-/** Key G of a row without bank reference: date, cents and the normalised texts. */
-export function fingerprintKey(date: string, amountCents: number, counterparty: string, purpose: string): string {
-  return date + '|' + amountCents + '|' + normalizeMerchantText(counterparty + ' ' + purpose);
-}
-
 /**
- * "fp:" + G + "|", the start of the row's fingerprint id, built as one flat string: the ids of a
- * file's rows are kept, and a string joined piece by piece would keep every piece.
+ * "fp:" + G + "|", the start of the fingerprint id of a row without bank reference, where key G is
+ * date, cents and the normalised texts. Built as one flat string: the ids of a file's rows are
+ * kept, and a string joined piece by piece would keep every piece.
  */
 export function fingerprintStem(date: string, amountCents: number, counterparty: string, purpose: string): string {
   return ['fp:', date, '|', amountCents, '|', normalizeMerchantText(counterparty + ' ' + purpose), '|'].join('');

@@ -6,7 +6,7 @@ export { currencyInText, detectAmountCurrency, namesOtherUnit, isAcceptableCurre
 export { statementProfiles, normalizeHeaderCell, supportedFormatNames } from './profiles';
 export { guessColumnMapping } from './mapping';
 export { parseBalanceLine, reconstructClosingBalances, isBalanceLabel, type BalanceLineResult, type BalancedRow } from './balances';
-export { scopedTransactionId, fingerprintKey, fingerprintId, referenceId } from './ids';
+export { scopedTransactionId, fingerprintId, referenceId } from './ids';
 export { parseStatement } from './parse';
 export { hash64, fnv1a32Hex } from '@/lib/hash';
 export {
