@@ -71,19 +71,8 @@ struct MainWindow::State {
 
 namespace {
 
-void serveScheme(WebKitURISchemeRequest* request, gpointer data)
+void finishRequest(WebKitURISchemeRequest* request, Result<assets::Response> response)
 {
-    auto* state = static_cast<MainWindow::State*>(data);
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    std::string expectedPrefix = std::string(config::origin) + "/";
-    if (!uri || !std::string_view(uri).starts_with(expectedPrefix)) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    auto response = assets::serveRequest(*state->context->assets, path ? path : "/");
     if (!response) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, response.error().c_str());
         webkit_uri_scheme_request_finish_error(request, error);
@@ -106,6 +95,41 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data)
     g_object_unref(reply);
     g_object_unref(stream);
     g_bytes_unref(bytes);
+}
+
+struct ServeJob {
+    const assets::AssetTable* assets;
+    std::string path;
+    Result<assets::Response> response = fail("not served");
+};
+
+// Unpacking a large script takes a millisecond or more: it runs on GIO's worker threads,
+// side by side, while the main loop answers the page's other requests. The request is
+// finished back on the main thread.
+void serveScheme(WebKitURISchemeRequest* request, gpointer data)
+{
+    auto* state = static_cast<MainWindow::State*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    std::string expectedPrefix = std::string(config::origin) + "/";
+    if (!uri || !std::string_view(uri).starts_with(expectedPrefix)) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    GTask* task = g_task_new(request, nullptr, +[](GObject* source, GAsyncResult* result, gpointer) {
+        auto* job = static_cast<ServeJob*>(g_task_get_task_data(G_TASK(result)));
+        finishRequest(WEBKIT_URI_SCHEME_REQUEST(source), std::move(job->response));
+    }, nullptr);
+    g_task_set_task_data(task, new ServeJob{state->context->assets, path ? path : "/"},
+        [](gpointer job) { delete static_cast<ServeJob*>(job); });
+    g_task_run_in_thread(task, +[](GTask* task, gpointer, gpointer data, GCancellable*) {
+        auto* job = static_cast<ServeJob*>(data);
+        job->response = assets::serveRequest(*job->assets, job->path);
+        g_task_return_boolean(task, TRUE);
+    });
+    g_object_unref(task);
 }
 
 std::optional<std::string> stringProperty(JSCValue* object, const char* name)
