@@ -492,6 +492,23 @@ Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, 
     g_signal_connect(manager, "script-message-with-reply-received::vellanorda", G_CALLBACK(onCommand), state.get());
     g_signal_connect(manager, "script-message-received::vellanordaOpen", G_CALLBACK(onOpenLink), state.get());
 
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext, "user-content-manager",
+        manager, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+    if (!view)
+        return fail("the web view could not be created");
+    state->view = WEBKIT_WEB_VIEW(view);
+    GdkRGBA background{9 / 255.0, 11 / 255.0, 14 / 255.0, 1.0};
+    webkit_web_view_set_background_color(state->view, &background);
+    WebKitSettings* settings = webkit_web_view_get_settings(state->view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
+    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), state.get());
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), state.get());
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), state.get());
+    // The load starts the web process, which then starts up while the rest of the window is made.
+    webkit_web_view_load_uri(state->view, options.devUrl.empty() ? config::startUrl.data() : options.devUrl.c_str());
+
     WindowSize size = mainWindowSize(primaryMonitor());
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!window) {
@@ -517,26 +534,12 @@ Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, 
         GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext, "user-content-manager",
-        manager, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
-    if (!view)
-        return fail("the web view could not be created");
-    state->view = WEBKIT_WEB_VIEW(view);
-    GdkRGBA background{9 / 255.0, 11 / 255.0, 14 / 255.0, 1.0};
-    webkit_web_view_set_background_color(state->view, &background);
-    WebKitSettings* settings = webkit_web_view_get_settings(state->view);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
-    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), state.get());
-    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), state.get());
-    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), state.get());
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(content), view, TRUE, TRUE, 0);
     state->failedBox = makeFailedBox(state.get());
     gtk_box_pack_start(GTK_BOX(content), state->failedBox, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), content);
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
 
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
@@ -545,8 +548,6 @@ Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, 
         s->owner->set(nullptr);
     }), state.get());
     owner.set(GTK_WINDOW(window));
-
-    webkit_web_view_load_uri(state->view, options.devUrl.empty() ? config::startUrl.data() : options.devUrl.c_str());
     gtk_widget_show_all(window);
     return std::unique_ptr<MainWindow>(new MainWindow(std::move(state)));
 }
