@@ -113,8 +113,17 @@ async function roundTrips(s, count) {
 const mb = (kb) => Math.round(kb / 1024);
 const paints = { host: [], bare: [] };
 const loadRss = { host: [], total: [], anon: [] };
+const hosts = [['host', host, ['--automation']], ['bare', bare, [exportDir, '--automation']]];
+// One unmeasured start of each first: the first window of the session also starts the session's
+// accessibility bus and warms the file caches, which would count against whichever goes first.
+for (const [, binary, args] of hosts) {
+  const s = await open(binary, args);
+  await s.until(firstPaint);
+  await s.close();
+}
 for (let run = 0; run < runs; run++) {
-  for (const [label, binary, args] of [['host', host, ['--automation']], ['bare', bare, [exportDir, '--automation']]]) {
+  // Each goes first in every other run, so that neither always follows the other's shutdown.
+  for (const [label, binary, args] of run % 2 ? [...hosts].reverse() : hosts) {
     const s = await open(binary, args);
     const at = Number(await s.until(firstPaint));
     paints[label].push(at - s.started);
