@@ -502,6 +502,9 @@ Result<std::unique_ptr<MainWindow>> createMainWindow(const AppContext& context, 
     WebKitSettings* settings = webkit_web_view_get_settings(state->view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // A page kept for going back keeps its unfinished IndexedDB transactions, which hold up every
+    // later page's reads of the plan.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), state.get());
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), state.get());

@@ -120,6 +120,16 @@ async function main() {
   // goes below zero, notifications are switched on, and the page is opened again.
   await wd('POST', `/session/${session}/url`, { url: 'app://main/dashboard/' });
   await until('the plan', () => exec(`return !!document.querySelector('main#main .vn-route-stage');`), 30000);
+  // A page left by a full load is not kept for going back (its unfinished storage work would hold
+  // up the pages after it): going back loads the dashboard afresh, and its plan opens.
+  await exec('window.__vnKept = true;');
+  await wd('POST', `/session/${session}/url`, { url: 'app://main/settings/' });
+  await until('the settings page', () => exec(`return location.pathname === '/settings/' && !!document.querySelector('main#main .vn-route-stage');`), 30000);
+  await wd('POST', `/session/${session}/back`, {});
+  const back = await until('the dashboard again', () => exec(`
+    return location.pathname === '/dashboard/' && document.querySelector('main#main .vn-route-stage') ? { kept: window.__vnKept === true } : null;`), 30000)
+    .catch((e) => ({ error: e.message }));
+  check('going back loads the page afresh and opens its plan', back.kept === false, JSON.stringify(back));
   const overdrawn = await execAsync(changeStoredPlan(`
     plan.account.openingBalanceCents = -5000;
     plan.isDemo = false;
