@@ -47,6 +47,26 @@ export interface ScenarioPlatform {
   reset(): Promise<Omit<StorageEnvironment, 'storage'> & { storage: Storage }>;
 }
 
+/** A fresh store holding the plan; with `vault`, sealed under a new data key (returned). */
+async function storePlan(platform: ScenarioPlatform, plan: Plan, vault: boolean) {
+  const env = await platform.reset();
+  configureStorage(env);
+  await savePlan(() => plan);
+  let dek: CryptoKey | null = null;
+  if (vault) {
+    const setup = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
+    dek = setup.dek;
+    writeAuthConfig(setup.config, env.storage);
+    await applyVaultKey(dek);
+  }
+  return { env, dek };
+}
+
+/** The plan with its first payment's amount changed, differently for each n. */
+function changeFirstPayment(plan: Plan, n: number): Plan {
+  return { ...plan, events: plan.events.map((e, i) => (i === 0 ? { ...e, amountCents: 1000 + (n % 500) } : e)) };
+}
+
 export async function runStoreScenario(platform: ScenarioPlatform): Promise<ScenarioRow[]> {
   const plan = largePlan();
   const rows: ScenarioRow[] = [];
@@ -64,16 +84,7 @@ export async function runStoreScenario(platform: ScenarioPlatform): Promise<Scen
   };
 
   for (const mode of ['vault off', 'vault on'] as const) {
-    const env = await platform.reset();
-    configureStorage(env);
-    await savePlan(() => plan);
-    let dek: CryptoKey | null = null;
-    if (mode === 'vault on') {
-      const setup = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
-      dek = setup.dek;
-      writeAuthConfig(setup.config, env.storage);
-      await applyVaultKey(dek);
-    }
+    const { env, dek } = await storePlan(platform, plan, mode === 'vault on');
     await run('save', mode, () => savePlan(() => plan), 9, 'a plan from outside the store, validated in full');
     await run('load', mode, () => {
       // As at the start of a page: nothing of the store is remembered.
@@ -84,9 +95,7 @@ export async function runStoreScenario(platform: ScenarioPlatform): Promise<Scen
     const controller = new PlanController({ today: () => scenarioToday });
     await controller.start();
     let n = 0;
-    await run('update via queue', mode, () => controller.update((p) => ({
-      ...p, events: p.events.map((e, i) => (i === 0 ? { ...e, amountCents: 1000 + (++n % 500) } : e)),
-    })), 15, 'one changed payment; activity entry included');
+    await run('update via queue', mode, () => controller.update((p) => changeFirstPayment(p, ++n)), 15, 'one changed payment; activity entry included');
     controller.stop();
     setVaultKey(null);
   }
@@ -162,15 +171,7 @@ let activityRun: { controller: PlanController; n: number; events: EventTarget } 
 export async function prepareActivityLog(platform: ScenarioPlatform, logCase: ActivityLogCase): Promise<void> {
   activityRun?.controller.stop();
   setVaultKey(null);
-  const env = await platform.reset();
-  configureStorage(env);
-  const plan = largePlan();
-  await savePlan(() => plan);
-  if (logCase.vault) {
-    const setup = await setupVault({ passphrase: 'benchmark passphrase', iterations: 1000 });
-    writeAuthConfig(setup.config, env.storage);
-    await applyVaultKey(setup.dek);
-  }
+  const { env } = await storePlan(platform, largePlan(), logCase.vault);
   const start = Date.now() - 86_400_000;
   const inputs: ActivityInput[] = Array.from({ length: logCase.entries }, (_, i) => ({
     at: new Date(start + i * 1000).toISOString(), kind: 'update', entity: 'payment', actor: 'user', outcome: 'confirmed',
@@ -197,9 +198,7 @@ export async function activityLogStep(quietMs: number): Promise<ActivityStep> {
   };
   run.events.addEventListener(activityChannelName, onNotice);
   const start = performance.now();
-  await run.controller.update((p) => ({
-    ...p, events: p.events.map((e, i) => (i === 0 ? { ...e, amountCents: 1000 + (++run.n % 500) } : e)),
-  }));
+  await run.controller.update((p) => changeFirstPayment(p, ++run.n));
   const updateMs = performance.now() - start;
   const done = await Promise.race([
     prunedNotice.then(() => true),
